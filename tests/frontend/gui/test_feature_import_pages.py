@@ -213,7 +213,7 @@ class ImportPagesTest(ImportSuite):
         found = self.wait_until(lambda: self.all('.toast[data-notice="importsDonePartlyTitle"]'), 30)
         self.assertTrue(found, "no summary notice")
         summary = self.text(found[-1])
-        self.assertIn("2 sections of notebooks could not be read.", summary)
+        self.assertIn("2 sections of the notebook could not be read.", summary)
         name = os.path.basename(toc[0])
         self.assertIn(f"{name} › Section 2.one: the section is password-protected", summary)
         self.assertIn(f"{name} › Neuer Abschnitt 1.one: the notebook lists this section, but it is not in the notebook's folder", summary)

@@ -1,10 +1,12 @@
 """OneNote imports that keep what they hold and refuse what they cannot read in plain words, end to
 end in the real application: a printout's pages in order, an attached picture kept as a picture, a
 check-box tag kept with its name, a package unpacked piece by piece, sections of a section group and
-single sections of one name from two folders kept apart, pages of one title renamed at once, files
-and packages refused each with its own reason, and a long summary that stays inside the window and
-goes when the next import starts; a table of shaded cells and dark text imported on the dark theme
-reads clearly on the screen and follows a theme switch. Packages are built here, byte by byte."""
+single sections of one name from two folders kept apart, sub-pages set in under their pages in the
+review and the library, pages of one title renamed at once, files and packages refused each with its
+own reason (a damaged package as such, in Arabic as in English), and a long summary that stays inside
+the window and goes when the next import starts; a table of shaded cells and dark text imported on
+the dark theme reads clearly on the screen and follows a theme switch. Packages are built here, byte
+by byte."""
 import base64
 import collections
 import json
@@ -62,10 +64,13 @@ def picture(label):
     return "data:image/png;base64," + base64.b64encode(png(160, 60, COLOURS[label])).decode()
 
 
-# A page as the converter writes it: a printout's pages placed by position, last page first; a
-# picture attached as a file; and a line tagged with a check-box tag of its own name.
+# A page as the converter writes it: a printout's file under a name OneNote numbered, then its pages
+# placed by position, last page first; a picture attached as a file; and a line tagged with a
+# check-box tag of its own name.
 PRINTOUT_PAGE = (
     "<html><head><title>Printed plan</title></head><body>"
+    '<a class="attachment" href="data:application/octet-stream;base64,AAAA" download="{8B115CF1-94D7-4A8B-9A0B-0C6E8D5B1A23}.xps"'
+    ' data-size="1200000">{8B115CF1-94D7-4A8B-9A0B-0C6E8D5B1A23}.xps <span class="attachment-size">(1.2 MB)</span></a>'
     + "".join(f'<img src="{picture(f"page {n}")}" alt="plan page {n}" style="position: absolute; left: 48px; top: {n * 1100}px;" />'
               for n in (3, 2, 1))
     + '<div class="outline-element"><a class="attachment" href="' + picture("holiday") + '" download="img7.jpg" '
@@ -262,13 +267,18 @@ class OneNoteImportsTest(ImportSuite):
         note = self.wait_file(lambda p, text: p.startswith("printout/") and "Call the printer" in text, 30)
         with open(os.path.join(self.notes_root(), note), encoding="utf-8") as f:
             text = f.read()
-        order = [text.find(f"plan page {n}") for n in (1, 2, 3)]
+        # The printout's file follows its pages, named by the page's title, in the note and its preview.
+        order = [text.find(f"plan page {n}") for n in (1, 2, 3)] + [text.find("📎 Printed plan.xps, 1.2 MB — not imported")]
         self.assertTrue(all(at >= 0 for at in order) and order == sorted(order), order)
+        self.assertNotIn("8B115CF1", text)
         self.assertIn('alt="img7.jpg"', text)
-        self.assertNotIn("not imported", text)
+        self.assertNotIn("img7.jpg, 158 KB", text)
         self.assertRegex(text, r'data-type="taskItem"[^>]*data-pemro-tags="imported-\d+"|data-pemro-tags="imported-\d+"[^>]*data-type="taskItem"')
         found = self.wait_until(lambda: self.all('.toast[data-notice^="importsDone"]'), 20)
         self.assertIn("New line tags for tags of the imported pages: Project C", self.text(found[-1]))
+        preview = lambda: self.text(self.note_row("Printed plan").find_element(By.CSS_SELECTOR, ".note-row-preview"))  # noqa: E731
+        self.assertTrue(self.wait_until(lambda: "Printed plan.xps" in preview(), 20), preview())
+        self.assertNotIn("8B115CF1", preview())
         self.note_row("Printed plan").click()
         self.assertTrue(self.wait_until(lambda: "Call the printer" in self.text(self.css(".note-body"))))
         self.shots("onenote-printout-note")
