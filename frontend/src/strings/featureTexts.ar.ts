@@ -452,6 +452,7 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   updatesInstalling: "جارٍ تنزيل التحديث وتثبيته…",
   updatesInstallFailed: "تعذّر تثبيت التحديث. تحقق من اتصالك ثم حاول مرة أخرى.",
   updatesInstallRefused: "لم يُثبَّت التحديث: لم تُدخل كلمة المرور، أو لم يسمح النظام بالتثبيت.",
+  updatesInstallUnsigned: "لم يجتز التنزيل فحص التوقيع، لذا لم يُثبَّت شيء.",
   updatesTryAgain: "حاول مرة أخرى",
   updatesLater: "لاحقًا",
   updatesClose: "إغلاق",

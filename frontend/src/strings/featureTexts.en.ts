@@ -331,6 +331,7 @@ export const featureTextsEn = {
   updatesInstallFailed: "The update could not be installed. Check your connection and try again.",
   updatesInstallRefused:
     "The update was not installed: the password was not given, or the system did not allow the install.",
+  updatesInstallUnsigned: "The download failed its signature check, so nothing was installed.",
   updatesTryAgain: "Try again",
   updatesLater: "Later",
   updatesClose: "Close",

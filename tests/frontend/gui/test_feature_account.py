@@ -546,7 +546,13 @@ class PackageUpdatesTest(UpdatePromptTest):
         releases.release("0.3.0", artifact=("tovrin_0.3.0_amd64.deb", package + b"x", self.sign("other.deb", package)))
         self.check_for_update()
         self.css('[data-action="install-update"]').click()
-        self.wait_css('[data-feature="update-prompt"] .update-failed', 60)
+        failed = self.wait_css('[data-feature="update-prompt"] .update-failed', 60)
+        # Said as what it is, not as a connection to check.
+        self.assertEqual(self.text(failed), "The download failed its signature check, so nothing was installed.")
+        set_look(self.driver, "ar", "light")
+        self.assertEqual(self.text(self.css('[data-feature="update-prompt"] .update-failed')),
+                         "لم يجتز التنزيل فحص التوقيع، لذا لم يُثبَّت شيء.")
+        set_look(self.driver, "en", "dark" if dark else "light")
         self.assertIn("/tovrin_0.3.0_amd64.deb", releases.paths())
         self.assertFalse(os.path.exists(self.handed + ".args"))
         self.close_prompt("update-later")

@@ -4,10 +4,17 @@ import { useCallback, useEffect, useState } from "react";
 import { getVersion } from "../../host/app";
 import { useStore } from "../../store";
 import { translate, type StringKey, type StringParams } from "../../strings";
-import { releaseNoteLines } from "./updateClient";
+import { releaseNoteLines, type InstallFailure } from "./updateClient";
 import { updateClient, useUpdateView } from "./updates";
 import { DialogFrame } from "../../shared/DialogFrame";
 import "./updates.css";
+
+// The prompt's words for a failed install: only a failure on the network asks to check the connection.
+const INSTALL_FAILURE_TEXT: Record<NonNullable<InstallFailure>, StringKey> = {
+  refused: "updatesInstallRefused",
+  signature: "updatesInstallUnsigned",
+  failed: "updatesInstallFailed",
+};
 
 function useTexts() {
   const language = useStore((s) => s.language);
@@ -94,7 +101,7 @@ function UpdatePrompt() {
         )}
         {view.installFailure && (
           <p className="dialog-body update-failed" role="alert">
-            {t(view.installFailure === "refused" ? "updatesInstallRefused" : "updatesInstallFailed")}
+            {t(INSTALL_FAILURE_TEXT[view.installFailure])}
           </p>
         )}
       </>

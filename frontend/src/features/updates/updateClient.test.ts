@@ -85,6 +85,11 @@ describe("update check", () => {
     ["the password prompt cancelled", "the system did not allow the update to be installed", "refused"],
     ["the package refused", "the package manager could not install the update (exit status 100)", "failed"],
     ["the download failed", "Download request failed with status: 404 Not Found", "failed"],
+    ["the network failed", "the update could not be downloaded: Connection reset by peer", "failed"],
+    ["changed bytes", "the update's signature does not match its content", "signature"],
+    ["another key", "the update was signed with another key than the configured one", "signature"],
+    ["a broken signature", "the update's signature is not a minisign signature", "signature"],
+    ["a changed trusted comment", "the update's trusted comment does not match its signature", "signature"],
   ])("tells %s apart", async (_, answer, failure) => {
     invoke.mockImplementation(() => Promise.reject(answer));
     await client.install();

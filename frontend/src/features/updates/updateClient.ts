@@ -18,11 +18,21 @@ interface UpdateInfo {
 type UpdateStatus = "idle" | "checking" | "available" | "upToDate" | "failed";
 
 // Why the last install failed: "refused" when the system's password prompt was cancelled or the
-// system did not allow it, which no new attempt over the network mends.
-type InstallFailure = "refused" | "failed" | null;
+// system did not allow it, and "signature" when the download is not the one the publisher signed;
+// no new attempt over the network mends either. Nothing was installed in any case.
+export type InstallFailure = "refused" | "signature" | "failed" | null;
 
 // The core's answer when the package manager was not allowed to run (pkexec refused or cancelled).
 const REFUSED_ANSWER = "the system did not allow the update to be installed";
+// The core's answers when the downloaded bytes did not pass the signature check.
+const SIGNATURE_ANSWER =
+  /^the update's (signature|trusted comment) |^the update was signed with another key|^the configured public key /;
+
+function installFailure(text: string): InstallFailure {
+  if (text.includes(REFUSED_ANSWER)) return "refused";
+  if (SIGNATURE_ANSWER.test(text)) return "signature";
+  return "failed";
+}
 
 export interface UpdateView {
   status: UpdateStatus;
@@ -108,7 +118,7 @@ export function createUpdateClient(commands: Commands, inShell: () => boolean): 
         // A success ends with the application restarting into the new version.
         await commands.installAppUpdate();
       } catch (error) {
-        view.setState({ installFailure: failureText(error).includes(REFUSED_ANSWER) ? "refused" : "failed" });
+        view.setState({ installFailure: installFailure(failureText(error)) });
       } finally {
         view.setState({ installing: false });
       }
