@@ -15,12 +15,33 @@ struct Transfer {
   const HttpRequest* request;
   std::string body;
   bool too_large = false;
+  bool ended = false;  // a callback of the request's ended it
   curl_off_t expected = 0;
+  CURL* curl = nullptr;
 };
+
+// The end of a final answer's headers (a blank line after a status of 200 or more).
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (n > 2 || (n == 2 && (data[0] != '\r' || data[1] != '\n')) || (n == 1 && data[0] != '\n')) return n;
+  long status = 0;
+  curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status >= 200 && !transfer->request->on_head(status)) {
+    transfer->ended = true;
+    return 0;
+  }
+  return n;
+}
 
 size_t on_data(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t n = size * count;
+  if (transfer->request->on_body) {
+    if (transfer->request->on_body(std::string_view(data, n))) return n;
+    transfer->ended = true;
+    return 0;
+  }
   if (n > transfer->request->max_body - transfer->body.size()) {
     transfer->too_large = true;
     return 0;  // ends the transfer with CURLE_WRITE_ERROR
@@ -33,7 +54,12 @@ size_t on_data(char* data, size_t size, size_t count, void* user) {
 }
 
 int on_transfer_info(void* user, curl_off_t download_total, curl_off_t, curl_off_t, curl_off_t) {
-  static_cast<Transfer*>(user)->expected = download_total;
+  auto* transfer = static_cast<Transfer*>(user);
+  transfer->expected = download_total;
+  if (transfer->request->keep_going && !transfer->request->keep_going()) {
+    transfer->ended = true;
+    return 1;
+  }
   return 0;
 }
 
@@ -66,7 +92,7 @@ std::expected<HttpResponse, HttpError> http_send(const HttpRequest& request) {
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return std::unexpected(HttpError{HttpError::Kind::Transport, "could not start a request"});
   CURL* c = curl.get();
-  Transfer transfer{&request, {}, false, 0};
+  Transfer transfer{&request, {}, false, false, 0, c};
   const HttpTransport transport = http_transport();
 
   SlistPtr headers, connect_to;
@@ -82,7 +108,7 @@ std::expected<HttpResponse, HttpError> http_send(const HttpRequest& request) {
   }
 
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, request.plain_http ? "http,https" : "https");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -114,7 +140,11 @@ std::expected<HttpResponse, HttpError> http_send(const HttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, request.low_speed_bytes);
   }
   // A body announced larger than the cap is refused before any of it is read.
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body));
+  if (!request.on_body) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body));
+  if (request.on_head) {
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+  }
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -125,6 +155,7 @@ std::expected<HttpResponse, HttpError> http_send(const HttpRequest& request) {
   if (code == CURLE_FILESIZE_EXCEEDED || transfer.too_large) {
     return std::unexpected(HttpError{HttpError::Kind::TooLarge, "the response is too large"});
   }
+  if (transfer.ended) return std::unexpected(HttpError{HttpError::Kind::Ended, "the request was ended"});
   if (code != CURLE_OK) return std::unexpected(HttpError{HttpError::Kind::Transport, curl_easy_strerror(code)});
   HttpResponse response;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);

@@ -1,6 +1,6 @@
 #pragma once
-// Blocking HTTPS requests through libcurl: the system's CA store, no plain HTTP, bounded in time
-// and in the size of the body read.
+// Blocking HTTPS requests through libcurl: the system's CA store, no plain HTTP unless asked for,
+// bounded in time and in the size of the body read, or handed over as it comes.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,14 @@ struct HttpRequest {
   std::size_t max_body = 16 * 1024 * 1024;
   // Called as the body arrives with the bytes so far and the announced length (0 when unknown).
   std::function<void(std::size_t received, std::uint64_t expected)> on_progress;
+  // Plain HTTP as well; the caller has checked where it goes.
+  bool plain_http = false;
+  // Set: the status once the answer's headers are in, then the body as it comes instead of kept
+  // (`max_body` does not apply). Either answering false ends the transfer.
+  std::function<bool(long status)> on_head;
+  std::function<bool(std::string_view bytes)> on_body;
+  // Asked now and then while the transfer runs, also while nothing comes; false ends it.
+  std::function<bool()> keep_going;
 };
 
 struct HttpResponse {
@@ -39,7 +48,8 @@ struct HttpResponse {
 };
 
 struct HttpError {
-  enum class Kind { Transport, TooLarge };
+  // Ended: one of the request's callbacks ended it.
+  enum class Kind { Transport, TooLarge, Ended };
   Kind kind;
   std::string message;  // libcurl's description, for the callers that report one
 };

@@ -9,6 +9,7 @@
 
 #include "core/args.h"
 #include "core/dispatcher.h"
+#include "shell/ai_relay_channel.h"
 #include "shell/answer_parts.h"
 #include "shell/answer_stream.h"
 #include "shell/answer_text.h"
@@ -254,6 +255,7 @@ void dispatch_plugin_call(Shell& shell, const Request& request, const Responder&
 void dispatch(std::unique_ptr<PendingCall> call) {
   Shell& shell = call->shell;
   const std::size_t request_bytes = call->bytes.size();
+  if (call->name == kAiRelayPath) return start_ai_relay(call->request, std::move(call->bytes));
   Request request;
   if (call->content_type.starts_with("application/json")) {
     // Parsed by the command layer, which keeps the text for commands that read it themselves.

@@ -6,6 +6,25 @@
 
 namespace tovrin::shell {
 
+namespace {
+
+void respond(WebKitURISchemeRequest* request, int status, std::string_view content_type, GInputStream* stream,
+             gint64 size, const std::vector<std::pair<std::string, std::string>>& extra_headers) {
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  const std::string type(content_type);
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAppOrigin);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  for (const auto& [name, value] : extra_headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+}  // namespace
+
 GBytes* bytes_of(std::string body) {
   auto* owned = new std::string(std::move(body));
   return g_bytes_new_with_free_func(
@@ -26,18 +45,12 @@ void finish_request(WebKitURISchemeRequest* request, int status, std::string_vie
   // The stream reads the body itself, which it frees when done: no second copy of a large answer.
   const gsize size = g_bytes_get_size(bytes);
   GInputStream* stream = reply_stream_new(bytes, std::move(delivered));
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  const std::string type(content_type);
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response, type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAppOrigin);
-  soup_message_headers_append(headers, "Content-Type", type.c_str());
-  for (const auto& [name, value] : extra_headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
+  respond(request, status, content_type, stream, static_cast<gint64>(size), extra_headers);
   g_object_unref(stream);
+}
+
+void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type, GInputStream* stream) {
+  respond(request, status, content_type, stream, -1, {});
 }
 
 std::string request_path(WebKitURISchemeRequest* request) {

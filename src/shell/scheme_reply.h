@@ -23,6 +23,9 @@ void finish_request(WebKitURISchemeRequest* request, int status, std::string_vie
                     const std::vector<std::pair<std::string, std::string>>& extra_headers = {},
                     std::function<void()> delivered = {});
 
+// The same with a body read from `stream` as it comes, of a length not known beforehand.
+void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type, GInputStream* stream);
+
 // A string's bytes, without a copy.
 GBytes* bytes_of(std::string body);
 

@@ -3,8 +3,9 @@
 // before anything is sent; otherwise the request goes to the service the settings choose.
 import { useStore } from "../../store";
 import { findNote } from "../../library/tree";
-import { accountClient } from "../account/account";
+import { accountClient, inShell } from "../account/account";
 import { STREAM_LIMITS, streamChat, type OutgoingMessage, type StreamLimits, type StreamOutcome } from "./client";
+import { coreFetch } from "./coreFetch";
 import { PUBLIC_SERVICE_ADDRESS, resolveConnection, type Connection, type ServiceAddresses } from "./connection";
 import type { AiFailure } from "./failures";
 import { makerServiceAddress } from "./makerService";
@@ -66,7 +67,7 @@ export function openAiRequest(noteIds: readonly string[]): AiRequest {
     send: async (messages, events, signal) => {
       if (keptFromAi(noteIds)) return { kind: "failed", failure: { kind: "keptFromAi" } };
       const limits = { ...STREAM_LIMITS, ...testHooks()?.limits };
-      return streamChat(connection, messages, events, signal, fetch, limits);
+      return streamChat(connection, messages, events, signal, inShell() ? coreFetch : fetch, limits);
     },
   };
 }
