@@ -5,9 +5,15 @@
 #include <utility>
 
 #include "shell/reply_stream.h"
-#include "shell/ui_thread.h"
 
 namespace tovrin::shell {
+
+namespace {
+
+// How long what the network brings is gathered before the reader is woken.
+constexpr guint kGatherMs = 8;
+
+}  // namespace
 
 bool Feed::write(std::string_view bytes) {
   {
@@ -73,23 +79,33 @@ void Feed::on_change(std::function<void()> wake) {
   wake_ = std::move(wake);
 }
 
-// One wake waits on the UI thread at a time: the reader takes all there is when it runs.
+// One wake waits on the UI thread at a time, a few milliseconds after the first write it follows:
+// the reader takes all that came meanwhile as one piece, rather than a piece for each write of the
+// network. A stop is seen at once.
 void Feed::wake_reader() {
+  bool stopped = false;
   {
     std::lock_guard lock(mutex_);
     if (waking_ || !wake_) return;
     waking_ = true;
+    stopped = gone_;
   }
   // The wake is read when it runs: a stream that has gone by then has cleared it.
-  defer_on_ui([feed = shared_from_this()] {
-    std::function<void()> wake;
-    {
-      std::lock_guard lock(feed->mutex_);
-      feed->waking_ = false;
-      wake = feed->wake_;
-    }
-    if (wake) wake();
-  });
+  auto* feed = new std::shared_ptr<Feed>(shared_from_this());
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, stopped ? 0 : kGatherMs,
+      [](gpointer data) {
+        auto& feed = *static_cast<std::shared_ptr<Feed>*>(data);
+        std::function<void()> wake;
+        {
+          std::lock_guard lock(feed->mutex_);
+          feed->waking_ = false;
+          wake = feed->wake_;
+        }
+        if (wake) wake();
+        return G_SOURCE_REMOVE;
+      },
+      feed, [](gpointer data) { delete static_cast<std::shared_ptr<Feed>*>(data); });
 }
 
 }  // namespace tovrin::shell
