@@ -2,7 +2,8 @@
 same text in one event, in the chat of the real application against the fake AI service on
 127.0.0.1: the time from sending the question to the answer's last character on screen (median of
 3 runs each, the two kinds taking turns). Goal: the tiny events take at most 1.5 times as long.
-Beside it, the web view's bare fetch of the same two streams: the part of the time the page cannot change."""
+The core reads the answer and hands the page few pieces, its events made fewer: the web view's own
+fetch took minutes over the tiny events, one piece of the network at a time."""
 import statistics
 import sys
 
@@ -11,7 +12,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from support import harness
-from fake_ai_server import FakeAiServer
+from fake_ai_server import FakeAiServer, char_events
 
 MODEL = "tovrin-test-model"
 TEXT = "tiny " * 20_000
@@ -69,29 +70,12 @@ def timed_answer(driver, server, pieces):
     return took
 
 
-# The same stream read by a bare fetch in the page, without the chat: what the web view itself takes.
-BARE_FETCH = """
-const start = performance.now();
-const response = await fetch(args[0] + '/chat/completions', {method: 'POST',
-  headers: {'Content-Type': 'application/json'},
-  body: JSON.stringify({model: args[1], messages: [{role: 'user', content: 'again'}], stream: true})});
-const reader = response.body.getReader();
-while (!(await reader.read()).done);
-return performance.now() - start;"""
-
-
-def bare_fetch(driver, server, pieces):
-    server.answer_next(text=TEXT, pieces=pieces)
-    result = harness.run_async(driver, BARE_FETCH, server.base_url, MODEL)
-    if "ok" not in result:
-        raise RuntimeError(f"the bare fetch failed: {result}")
-    return result["ok"]
-
-
 def main():
     harness.start_display()
     home = harness.ScratchHome()
     server = FakeAiServer()
+    # The service makes its tiny events once, before any is timed: their making is not the chat's time.
+    char_events(MODEL, TEXT)
     driver = harness.start_app(home)
     times = {"one": [], "chars": []}
     try:
@@ -100,7 +84,6 @@ def main():
         for _ in range(RUNS):
             for pieces in times:
                 times[pieces].append(timed_answer(driver, server, pieces))
-        bare = {pieces: bare_fetch(driver, server, pieces) for pieces in times}
     finally:
         harness.quit_app(driver)
         server.stop()
@@ -110,8 +93,6 @@ def main():
     print(f"answer of {len(TEXT):,} characters to the last character on screen: one event {one:.0f} ms, "
           f"{len(TEXT):,} tiny events {tiny:.0f} ms (medians of {RUNS}; tiny {min(times['chars']):.0f} "
           f"to {max(times['chars']):.0f} ms)")
-    print(f"the web view's bare fetch of the same streams, without the chat: one event {bare['one']:.0f} ms, "
-          f"tiny events {bare['chars']:.0f} ms")
     ratio = tiny / one
     ok = ratio <= 1.5
     print(f"tiny events / one event: {ratio:.2f} (goal at most 1.5) {'ok' if ok else 'MISSED'}")

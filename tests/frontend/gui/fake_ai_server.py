@@ -14,6 +14,9 @@ headers, parsed body). What the next answers are is scripted with `answer_next`:
     server.answer_next(text="…", pieces="chars")  # one piece per character, written as fast as it can
     server.answer_next(text="…", pieces="one")    # the whole text in one piece
     server.answer_next(text="…", hold_end=True)   # every piece sent (then `ending` is set), the end held until `finish()`
+    server.answer_next(pieces="flood")            # "tiny " one character a piece, 19,000 pieces a second, until
+                                                  # `finish()` (at most FLOOD_WORDS words): `flooding` is set once
+                                                  # it has begun, `flood_over` once it has stopped, `flood_words` says how many
     server.answer_edit([("old line", "new line", "why")])   # a proposed edit of the note, as the page asks for it
     server.answer_review([("line", "better line", "why")])  # a review of the note: its suggestions
 
@@ -57,6 +60,12 @@ def event_bytes(data):
     return f"{len(payload):x}\r\n".encode() + payload + b"\r\n"
 
 
+# A flood's words, sent a block of them every FLOOD_PAUSE_S: some 19,000 one-character pieces a second.
+FLOOD_BLOCK_WORDS = 76
+FLOOD_PAUSE_S = 0.02
+FLOOD_WORDS = 120_000
+
+
 @functools.lru_cache(maxsize=4)
 def char_events(model, text):
     """The events of `text` one character each, made once for every answer that sends it."""
@@ -81,6 +90,9 @@ class FakeAiServer:
         self.stalled = threading.Event()
         self.stopping = threading.Event()
         self.dropped = threading.Event()
+        self.flooding = threading.Event()
+        self.flood_over = threading.Event()
+        self.flood_words = 0
         outer = self
 
         class Handler(BaseHTTPRequestHandler):
@@ -255,6 +267,21 @@ class FakeAiServer:
                 piece = ("lorem ipsum " * 5462)[:65536]
                 for _ in range(step["size"] // len(piece)):
                     chunk({"content": piece})
+                chunk({}, "stop")
+                send("[DONE]")
+                h.wfile.write(b"0\r\n\r\n")
+                h.wfile.flush()
+                return
+            if step.get("pieces") == "flood":
+                block = char_events(model, "tiny " * FLOOD_BLOCK_WORDS)
+                self.flooding.set()
+                while not self.finish_event.is_set() and self.flood_words < FLOOD_WORDS:
+                    h.wfile.write(block)
+                    h.wfile.flush()
+                    self.flood_words += FLOOD_BLOCK_WORDS
+                    self.finish_event.wait(FLOOD_PAUSE_S)
+                self.flood_over.set()
+                self.finish_event.clear()
                 chunk({}, "stop")
                 send("[DONE]")
                 h.wfile.write(b"0\r\n\r\n")

@@ -1,6 +1,7 @@
 """How the chat takes a service's answers, in the real application against the fake service on
-127.0.0.1: an answer streamed in 100,000 tiny pieces leaves the page free, so text typed into the open
-note with real keys meanwhile reaches its file while the answer still streams; a right-to-left answer
+127.0.0.1: an answer streamed in a flood of tiny pieces (some 19,000 a second) leaves the page free, so
+text typed into the open note with real keys meanwhile reaches its file while the service still sends,
+and the answer shows every piece it sent; a right-to-left answer
 saved as a note keeps its headings and lists, its items stand in their own direction, and no control
 that reorders text goes into the note. One start per suite."""
 import html
@@ -8,9 +9,6 @@ import re
 
 import test_feature_ai_promises as promises
 from test_feature_recaps import AssistantTest
-
-# One character a piece: 100,000 pieces.
-TINY_ANSWER = "tiny " * 20_000
 
 
 def paragraphs(text):
@@ -33,23 +31,26 @@ class AiAnswersTest(AssistantTest):
     def test_a_typing_reaches_the_note_while_an_answer_streams_in_tiny_pieces(self):
         self.open_note("Stream diary", "<p>The end.</p>")
         self.new_chat()
-        self.server.answer_next(text=TINY_ANSWER, pieces="chars", hold_end=True)
+        self.server.answer_next(pieces="flood")
         self.ask("write a great deal")
-        self.assertTrue(self.server.ending.wait(120), "the service never sent its pieces")
-        # Every piece is on its way to the page, and the answer stays open until the note has the text.
+        self.assertTrue(self.wait_until(self.server.flooding.is_set), "the service never began its answer")
+        # A page that takes each piece on its own falls ever further behind such a flood, and the
+        # keys wait behind it: the typed text would reach the file only once the flood was over.
         try:
             self.focus_end_of_note()
             self.type_real(" typed meanwhile")
             path = self.wait_file(lambda p, text: p.endswith("/Stream diary.md")
                                   and paragraphs(text) == ["The end. typed meanwhile"])
+            self.assertFalse(self.server.flood_over.is_set(), "the typed text reached the note only after the answer")
             self.assertIn("streaming", self.last_answer().get_attribute("class"))
         finally:
             self.server.finish()
         answer = self.wait_answer_done()
         self.assertNotIn("failed", answer.get_attribute("class"))
-        self.assertEqual(self.answer_body(), TINY_ANSWER.strip())
+        sent = "tiny " * self.server.flood_words
+        self.assertEqual(self.answer_body(), sent.strip())
         self.assertEqual(paragraphs(self.read(path)), ["The end. typed meanwhile"])
-        self.wait_stored(lambda s: any(m["content"] == TINY_ANSWER and "status" not in m
+        self.wait_stored(lambda s: any(m["content"] == sent and "status" not in m
                                        for c in s["conversations"] for m in c["messages"]), "the whole answer")
 
     def test_b_an_empty_answer_says_so(self):
