@@ -47,6 +47,48 @@ describe("save queue", () => {
     await expect(ok.settleFileWork("note:a")).resolves.toBeUndefined();
   });
 
+  it("writes saves queued behind a running one once, with the newest text, and only then answers them", async () => {
+    const written: string[] = [];
+    const gate = deferred();
+    const queue = createSaveQueue(async (path, content) => {
+      written.push(`${path} ${content}`);
+      if (content === "1") await gate.promise;
+    });
+    const answered: string[] = [];
+    const save = (path: string, content: string) =>
+      queue.saveNoteQueued("note:a", path, content).then(() => void answered.push(content));
+    const running = save("/r/a.md", "1");
+    const waiting = [save("/r/a.md", "2"), save("/r/b.md", "3")];
+    // Work of another kind queued behind a waiting save keeps its place: the saves after it wait for it.
+    const moved = queue.enqueueFileWork("note:a", async () => void written.push("move"));
+    const after = [save("/r/b.md", "4"), save("/r/b.md", "5")];
+    await flush();
+    expect(written).toEqual(["/r/a.md 1"]);
+    expect(answered).toEqual([]);
+    gate.resolve();
+    await Promise.all([running, ...waiting, moved, ...after]);
+    expect(written).toEqual(["/r/a.md 1", "/r/b.md 3", "move", "/r/b.md 5"]);
+    expect(answered).toEqual(["1", "2", "3", "4", "5"]);
+    await expect(queue.settleFileWork("note:a")).resolves.toBeUndefined();
+  });
+
+  it("fails every save a failed write stood for, and writes a save queued after it anew", async () => {
+    const written: string[] = [];
+    const gate = deferred();
+    const queue = createSaveQueue(async (_path, content) => {
+      written.push(content);
+      if (content === "1") await gate.promise;
+      if (content === "3") throw new Error("disk full");
+    });
+    const first = queue.saveNoteQueued("note:a", "/r/a.md", "1");
+    const waiting = [queue.saveNoteQueued("note:a", "/r/a.md", "2"), queue.saveNoteQueued("note:a", "/r/a.md", "3")];
+    gate.resolve();
+    await first;
+    for (const save of waiting) await expect(save).rejects.toThrow("disk full");
+    await queue.saveNoteQueued("note:a", "/r/a.md", "4");
+    expect(written).toEqual(["1", "3", "4"]);
+  });
+
   it("rewrites the path of a save queued before a folder move, not of one queued after", async () => {
     const saved: string[] = [];
     const queue = createSaveQueue(async (path) => void saved.push(path));

@@ -1,5 +1,7 @@
 // The page's ordering of note-file work: one queue per note or quick note, a barrier that holds
-// every save while folders move, and path rewriting for saves queued before a folder moved.
+// every save while folders move, and path rewriting for saves queued before a folder moved. A save
+// queued behind another save of the same key that has not started yet takes its place: the file
+// is written once, with the newest text, and both callers hear of that one write.
 
 type PathRewriter = (path: string) => string;
 type FileWork<T> = (rewrite: PathRewriter) => Promise<T>;
@@ -7,6 +9,16 @@ type FileWork<T> = (rewrite: PathRewriter) => Promise<T>;
 interface QueueEntry {
   tail: Promise<unknown>;
   revision: number;
+}
+
+// A save queued last under its key that has not started: a newer save of the key replaces its text.
+interface WaitingSave {
+  revision: number;
+  path: string;
+  content: string;
+  snapshot: number;
+  started: boolean;
+  done: Promise<void>;
 }
 
 interface FolderMove {
@@ -40,6 +52,7 @@ export function createSaveQueue(saveNote: (path: string, content: string) => Pro
   let barrier: Promise<unknown> | null = null;
   const moves: FolderMove[] = [];
   let moveCounter = 0;
+  const waitingSaves = new Map<string, WaitingSave>();
 
   const rewriterFor =
     (snapshot: number): PathRewriter =>
@@ -54,6 +67,8 @@ export function createSaveQueue(saveNote: (path: string, content: string) => Pro
     };
 
   const enqueueFileWork = <T>(key: string, work: FileWork<T>): Promise<T> => {
+    // Work queued behind a waiting save keeps it where it is: a later save must not jump the work.
+    waitingSaves.delete(key);
     const previous = entries.get(key);
     const revision = (previous?.revision ?? 0) + 1;
     const snapshot = moveCounter;
@@ -86,9 +101,36 @@ export function createSaveQueue(saveNote: (path: string, content: string) => Pro
     return tail;
   };
 
+  const saveNoteQueued = (key: string, path: string, content: string): Promise<void> => {
+    const waiting = waitingSaves.get(key);
+    if (waiting && entries.get(key)?.revision === waiting.revision) {
+      // The newer save's path is rewritten only for the folder moves recorded after it was asked for.
+      Object.assign(waiting, { path, content, snapshot: moveCounter });
+      return waiting.done;
+    }
+    const save: WaitingSave = {
+      path,
+      content,
+      snapshot: moveCounter,
+      started: false,
+      revision: 0,
+      done: Promise.resolve(),
+    };
+    save.done = enqueueFileWork(key, () => {
+      save.started = true;
+      if (waitingSaves.get(key) === save) waitingSaves.delete(key);
+      return saveNote(rewriterFor(save.snapshot)(save.path), save.content);
+    });
+    // A save that started at once (nothing queued before it) takes no newer text.
+    if (save.started) return save.done;
+    save.revision = entries.get(key)!.revision;
+    waitingSaves.set(key, save);
+    return save.done;
+  };
+
   return {
     enqueueFileWork,
-    saveNoteQueued: (key, path, content) => enqueueFileWork(key, (rewrite) => saveNote(rewrite(path), content)),
+    saveNoteQueued,
     async settleFileWork(key) {
       for (;;) {
         const entry = entries.get(key);

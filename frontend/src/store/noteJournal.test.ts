@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { DATABASES, memoryDatabase } from "./indexedDb";
+import { DATABASES, memoryDatabase, type Database } from "./indexedDb";
 import { createNoteJournal } from "./noteJournal";
 
 const journal = () => createNoteJournal(memoryDatabase(DATABASES.noteJournal));
@@ -100,5 +100,42 @@ describe("typing taken with a note's record", () => {
     expect(await j.readTaken()).toHaveLength(3);
     await j.clearTaken();
     expect(await j.readTaken()).toEqual([]);
+  });
+
+  it("writes the records asked for while one is written once, with the newest text and their marks", async () => {
+    const db = memoryDatabase(DATABASES.noteJournal);
+    const puts: string[] = [];
+    let open: () => void = () => undefined;
+    const gate = new Promise<void>((resolve) => (open = resolve));
+    let started: () => void = () => undefined;
+    const writing = new Promise<void>((resolve) => (started = resolve));
+    // The first write is slow: the records behind it wait their turn.
+    const watched: Database = {
+      run: (names, mode, work) =>
+        db.run(names, mode, async (stores) => {
+          const put = stores.bodies?.put;
+          if (put)
+            stores.bodies.put = async (value) => {
+              puts.push((value as { content: string }).content);
+              await put(value);
+            };
+          if (puts.length === 0 && names.includes("bodies")) {
+            started();
+            await gate;
+          }
+          return work(stores);
+        }),
+    };
+    const j = createNoteJournal(watched);
+    j.takeWithRecord("n1", "<p>b</p>", ["t1"]);
+    j.takeWithRecord("n1", "<p>c</p>", ["t2"]);
+    const first = j.record("n1", "<p>a</p>");
+    await writing;
+    const kept = [first, j.record("n1", "<p>b</p>"), j.record("n1", "<p>c</p>")];
+    open();
+    expect(await Promise.all(kept)).toEqual([true, true, true]);
+    expect(puts).toEqual(["<p>a</p>", "<p>c</p>"]);
+    expect((await j.readAll()).map((r) => r.content)).toEqual(["<p>c</p>"]);
+    expect((await j.readTaken()).map((t) => t.id)).toEqual(["t1", "t2"]);
   });
 });

@@ -38,6 +38,11 @@ export function createNoteJournal(db: Database | null): NoteJournal {
   // Per note, the texts that typing was put back into, oldest first, each with the entries it holds:
   // its own and those of the texts before it, whose typing it holds too.
   const toTake = new Map<string, { content: string; ids: string[] }[]>();
+  // Per note, the record asked for that has not started to be written.
+  const waitingRecords = new Map<string, { content: string; ids: string[]; kept: Promise<boolean> }>();
+  // Per note, the text this page last wrote to its record: a clear compares with it instead of
+  // reading a long text back.
+  const written = new Map<string, string>();
   return {
     record: (noteId, content) => {
       const waiting = toTake.get(noteId) ?? [];
@@ -45,22 +50,40 @@ export function createNoteJournal(db: Database | null): NoteJournal {
       const ids = at < 0 ? [] : waiting[at].ids;
       waiting.splice(0, at + 1);
       if (!waiting.length) toTake.delete(noteId);
-      return run("could not record note text", false, async (d) => {
+      // A newer text of the note than one still waiting to be written is written in its place, once.
+      const queued = waitingRecords.get(noteId);
+      if (queued) {
+        queued.content = content;
+        queued.ids.push(...ids);
+        return queued.kept;
+      }
+      const entry = { content, ids: [...ids], kept: Promise.resolve(false) };
+      waitingRecords.set(noteId, entry);
+      entry.kept = run("could not record note text", false, async (d) => {
+        if (waitingRecords.get(noteId) === entry) waitingRecords.delete(noteId);
         await d.run(["bodies", "typingTaken"], "readwrite", async (s) => {
-          await s.bodies.put({ noteId, content, at: Date.now() });
-          for (const id of ids) await s.typingTaken.put({ id });
+          await s.bodies.put({ noteId, content: entry.content, at: Date.now() });
+          for (const id of entry.ids) await s.typingTaken.put({ id });
         });
+        written.set(noteId, entry.content);
         return true;
       }).then((kept) => {
-        if (!kept && ids.length && !toTake.has(noteId)) toTake.set(noteId, [{ content, ids }]);
+        if (waitingRecords.get(noteId) === entry) waitingRecords.delete(noteId);
+        if (!kept && entry.ids.length && !toTake.has(noteId))
+          toTake.set(noteId, [{ content: entry.content, ids: entry.ids }]);
         return kept;
       });
+      return entry.kept;
     },
     clear: (noteId, content) =>
       run("could not clear note text", undefined, (d) =>
         d.run(["bodies"], "readwrite", async (s) => {
-          const stored = (await s.bodies.get(noteId)) as JournalRecord | undefined;
-          if (stored && stored.content === content) await s.bodies.delete(noteId);
+          const known = written.get(noteId);
+          const stored =
+            known === undefined ? ((await s.bodies.get(noteId)) as JournalRecord | undefined)?.content : known;
+          if (stored !== content) return;
+          await s.bodies.delete(noteId);
+          written.delete(noteId);
         }),
       ),
     readAll: () =>
@@ -68,7 +91,10 @@ export function createNoteJournal(db: Database | null): NoteJournal {
         d.run(["bodies"], "readonly", (s) => s.bodies.getAll() as Promise<JournalRecord[]>),
       ),
     drop: (noteId) =>
-      run("could not drop", undefined, (d) => d.run(["bodies"], "readwrite", (s) => s.bodies.delete(noteId))),
+      run("could not drop", undefined, async (d) => {
+        await d.run(["bodies"], "readwrite", (s) => s.bodies.delete(noteId));
+        written.delete(noteId);
+      }),
     takeWithRecord: (noteId, content, ids) => {
       const waiting = toTake.get(noteId) ?? [];
       waiting.push({ content, ids: [...(waiting.at(-1)?.ids ?? []), ...ids] });

@@ -1,4 +1,4 @@
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { libraryActions, useSaveStates } from "../state/store";
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
@@ -6,7 +6,7 @@ import { useT } from "../../shared/i18n";
 import { Icon } from "../common/Icon";
 import { beforeWindowCloses, keptAt, keysTaken, typingInto, type TypingPlace } from "../../host/bridge";
 import { movesCaret } from "./typingPlace";
-import { wordCount } from "./wordCount";
+import { useWordCount } from "./wordCount";
 import { useView } from "../state/view";
 import type { NoteEditorHandle } from "./editorSurface";
 import { NoteBody } from "./NoteBody";
@@ -25,9 +25,8 @@ const SplitEditorPane = lazy(() => import("../split/SplitEditorPane"));
 function SaveStatus({ noteId }: { noteId: string }) {
   const t = useT();
   const state = useSaveStates((s) => s[noteId]);
-  // Counted when the text changes, not each time the store does: a long note takes a while.
   const content = useStore((s) => findNote(s.notebooks, noteId)?.note.content ?? "");
-  const words = useMemo(() => wordCount(content), [content]);
+  const words = useWordCount(content);
   const spellingOff = useSpellingOff();
 
   return (

@@ -1,6 +1,7 @@
 // The status bar's word count of a note's HTML: the runs of characters other than white space,
 // tags (`<` to the next `>`) and character references (`&name;`) counting as white space. Read in
-// one pass, without copies of the text: a long note's count comes after each of its saves.
+// one pass, without copies of the text; a long note's count waits for the typing to stop.
+import { useEffect, useMemo, useRef, useState } from "react";
 
 const LT = 0x3c;
 const AMP = 0x26;
@@ -61,4 +62,25 @@ export function wordCount(html: string): number {
     }
   }
   return words;
+}
+
+// Texts longer than this are counted once they have stayed the same for LONG_TEXT_WAIT_MS: a pass
+// over a note of many megabytes after every pause in typing would hold up the keys.
+const LONG_TEXT_CHARS = 1_000_000;
+const LONG_TEXT_WAIT_MS = 2_000;
+
+/** The word count of `html`, counted when it changes; a long text's count comes once the text stays put. */
+export function useWordCount(html: string): number {
+  const long = html.length > LONG_TEXT_CHARS;
+  const short = useMemo(() => (long ? null : wordCount(html)), [html, long]);
+  const [counted, setCounted] = useState<number | null>(null);
+  const shown = useRef(false);
+  shown.current = counted !== null;
+  useEffect(() => {
+    if (!long) return;
+    // The first count of a note just shown comes at once.
+    const timer = setTimeout(() => setCounted(wordCount(html)), shown.current ? LONG_TEXT_WAIT_MS : 0);
+    return () => clearTimeout(timer);
+  }, [html, long]);
+  return short ?? counted ?? 0;
 }
