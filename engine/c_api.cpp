@@ -21,6 +21,7 @@ struct Session {
   Document doc;
   History history;
   std::vector<std::int64_t> numbers;  // list numbers, kept up to date after each change
+  BlockFingerprints fingerprints;     // for the history's text, following each change
 };
 
 std::vector<std::unique_ptr<Session>> sessions;
@@ -104,6 +105,7 @@ EXPORT(import_text) void import_text_(int h) {
   import_text(s->doc, input);
   clear_history(s->history);
   s->numbers.clear();
+  s->fingerprints.reset();
 }
 
 EXPORT(block_count) int block_count(int h) {
@@ -340,18 +342,21 @@ EXPORT(replace_blocks) int replace_blocks_(int h, int from, int count, int has_b
   const bool kept = numbers_kept(*s, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(count), blocks);
   bool ok = replace_blocks(s->doc, s->history, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(count),
                            std::move(blocks), static_cast<std::uint32_t>(group));
+  if (ok) s->fingerprints.changed(s->history.last);
   if (ok && !kept) changed(*s);
   return ok ? 1 : 0;
 }
 EXPORT(undo) int undo_(int h) {
   Session* s = session(h);
   bool ok = s && undo(s->doc, s->history);
+  if (ok) s->fingerprints.changed(s->history.last);
   if (ok) changed(*s);
   return ok;
 }
 EXPORT(redo) int redo_(int h) {
   Session* s = session(h);
   bool ok = s && redo(s->doc, s->history);
+  if (ok) s->fingerprints.changed(s->history.last);
   if (ok) changed(*s);
   return ok;
 }
@@ -386,9 +391,9 @@ EXPORT(history_export) const char16_t* history_export(int h, int max_undo, int m
   Session* s = session(h);
   if (!s) return out8("");
   return out8(export_history(s->doc, s->history, static_cast<std::size_t>(max_undo < 0 ? 0 : max_undo),
-                             static_cast<std::size_t>(max_redo < 0 ? 0 : max_redo)));
+                             static_cast<std::size_t>(max_redo < 0 ? 0 : max_redo), s->fingerprints));
 }
 EXPORT(history_import) int history_import(int h) {
   Session* s = session(h);
-  return s && import_history(s->doc, s->history, input);
+  return s && import_history(s->doc, s->history, input, s->fingerprints);
 }

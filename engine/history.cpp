@@ -166,46 +166,110 @@ bool redo(Document& doc, History& history) {
 
 void clear_history(History& history) { history = History{}; }
 
-std::uint64_t document_fingerprint(const Document& doc) {
-  std::uint64_t h = 14695981039346656037ull;  // FNV-1a, 64 bits
-  for (const Block& b : doc.blocks) {
-    for (unsigned char c : encode_block(b)) {
-      h ^= c;
-      h *= 1099511628211ull;
-    }
-    h ^= '\n';
-    h *= 1099511628211ull;
+namespace {
+
+constexpr std::uint64_t kFnvStart = 14695981039346656037ull;  // FNV-1a, 64 bits
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+
+std::uint64_t fnv_byte(std::uint64_t h, unsigned char c) { return (h ^ c) * kFnvPrime; }
+
+// A block's fingerprint: never 0, which marks one not taken yet.
+std::uint64_t block_fingerprint(const Block& b) {
+  std::uint64_t h = kFnvStart;
+  for (unsigned char c : encode_block(b)) h = fnv_byte(h, c);
+  return h ? h : 1;
+}
+
+std::uint64_t join_fingerprints(const std::vector<std::uint64_t>& blocks) {
+  std::uint64_t h = kFnvStart;
+  for (std::uint64_t b : blocks) {
+    for (int byte = 0; byte < 8; ++byte) h = fnv_byte(h, static_cast<unsigned char>(b >> (8 * byte)));
   }
   return h;
 }
 
-std::string export_history(const Document& doc, const History& history, std::size_t max_undo, std::size_t max_redo) {
+}  // namespace
+
+void BlockFingerprints::changed(const Change& change) {
+  if (!known_) return;
+  if (std::size_t{change.from} + change.removed > blocks_.size()) return reset();
+  const auto at = blocks_.begin() + change.from;
+  // Typing changes blocks in place: only a change of their number moves the fingerprints after it.
+  const std::uint32_t kept = std::min(change.removed, change.inserted);
+  std::fill(at, at + kept, 0);
+  if (change.removed > kept) blocks_.erase(at + kept, at + change.removed);
+  if (change.inserted > kept) blocks_.insert(at + kept, change.inserted - kept, 0);
+}
+
+void BlockFingerprints::reset() {
+  blocks_.clear();
+  known_ = false;
+}
+
+std::uint64_t BlockFingerprints::of(const Document& doc) {
+  if (!known_ || blocks_.size() != doc.blocks.size()) blocks_.assign(doc.blocks.size(), 0);
+  known_ = true;
+  for (std::size_t i = 0; i < blocks_.size(); ++i) {
+    if (!blocks_[i]) blocks_[i] = block_fingerprint(doc.blocks[i]);
+  }
+  return join_fingerprints(blocks_);
+}
+
+std::uint64_t document_fingerprint(const Document& doc) {
+  BlockFingerprints fingerprints;
+  return fingerprints.of(doc);
+}
+
+std::uint64_t first_document_fingerprint(const Document& doc) {
+  std::uint64_t h = kFnvStart;
+  for (const Block& b : doc.blocks) {
+    for (unsigned char c : encode_block(b)) h = fnv_byte(h, c);
+    h = fnv_byte(h, '\n');
+  }
+  return h;
+}
+
+std::string export_history(const Document& doc, const History& history, std::size_t max_undo, std::size_t max_redo,
+                           BlockFingerprints& fingerprints) {
   std::string out(kHistoryHeader);
   out += "\ndoc ";
   append_u64(out, doc.blocks.size());
   out.push_back(' ');
-  append_u64(out, document_fingerprint(doc));
+  append_u64(out, fingerprints.of(doc));
   out.push_back('\n');
   append_steps(out, "undo", history.undo, max_undo);
   append_steps(out, "redo", history.redo, max_redo);
   return out;
 }
 
-bool import_history(const Document& doc, History& history, std::string_view text) {
+std::string export_history(const Document& doc, const History& history, std::size_t max_undo, std::size_t max_redo) {
+  BlockFingerprints fingerprints;
+  return export_history(doc, history, max_undo, max_redo, fingerprints);
+}
+
+bool import_history(const Document& doc, History& history, std::string_view text, BlockFingerprints& fingerprints) {
   LineReader lines(text);
   std::string_view line;
-  if (!lines.next(line) || line != kHistoryHeader) return false;
+  if (!lines.next(line) || (line != kHistoryHeader && line != kFirstHistoryHeader)) return false;
+  const bool first = line == kFirstHistoryHeader;
   if (!lines.next(line)) return false;
   auto w = words(line);
   bool ok = true;
   if (w.size() != 3 || w[0] != "doc") return false;
-  if (read_u64(w[1], ok) != doc.blocks.size() || read_u64(w[2], ok) != document_fingerprint(doc) || !ok) return false;
+  if (read_u64(w[1], ok) != doc.blocks.size() || !ok) return false;
+  const std::uint64_t expected = first ? first_document_fingerprint(doc) : fingerprints.of(doc);
+  if (read_u64(w[2], ok) != expected || !ok) return false;
   History next;
   if (!read_steps(lines, "undo", next.undo) || !read_steps(lines, "redo", next.redo)) return false;
   if (lines.next(line) && !line.empty()) return false;
   if (!steps_fit(next.undo, doc.blocks.size()) || !steps_fit(next.redo, doc.blocks.size())) return false;
   history = std::move(next);
   return true;
+}
+
+bool import_history(const Document& doc, History& history, std::string_view text) {
+  BlockFingerprints fingerprints;
+  return import_history(doc, history, text, fingerprints);
 }
 
 }  // namespace tovrin::engine

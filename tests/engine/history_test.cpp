@@ -196,7 +196,7 @@ TEST(HistoryText, RoundTripsWithinTheLimits) {
     History h;
     edit(doc, h, c.undo, c.redo);
     std::string text = export_history(doc, h, c.max_undo, c.max_redo);
-    EXPECT_EQ(text.substr(0, 16), "PEMRO-HISTORY 1\n");
+    EXPECT_EQ(text.substr(0, 16), "PEMRO-HISTORY 2\n");
     History back;
     ASSERT_TRUE(import_history(doc, back, text));
     EXPECT_EQ(back.undo.size(), c.kept_undo);
@@ -227,7 +227,7 @@ TEST(HistoryText, RefusesAHistoryOfAnotherDocumentOrMalformedText) {
   } cases[] = {
       {"other document", other, good},
       {"no header", doc, good.substr(16)},
-      {"other version", doc, "PEMRO-HISTORY 2" + good.substr(15)},
+      {"other version", doc, "PEMRO-HISTORY 3" + good.substr(15)},
       {"cut short", doc, good.substr(0, good.size() - 20)},
       {"trailing garbage", doc, good + "x\n"},
       {"step outside the document", doc, bad_range},
@@ -239,6 +239,66 @@ TEST(HistoryText, RefusesAHistoryOfAnotherDocumentOrMalformedText) {
     EXPECT_FALSE(import_history(c.doc, kept, c.text));
     EXPECT_EQ(kept.undo.size(), h.undo.size());
   }
+}
+
+TEST(HistoryText, ReadsAHistoryWrittenWithTheWholeDocumentsFingerprint) {
+  Document doc = three();
+  History h;
+  edit(doc, h, 2, 1);
+  const std::string text = export_history(doc, h, 500, 200);
+  const std::string steps = text.substr(text.find("undo "));
+  const auto first = [&](std::uint64_t fingerprint) {
+    return std::string("PEMRO-HISTORY 1\ndoc 3 ") + std::to_string(fingerprint) + "\n" + steps;
+  };
+  History back;
+  ASSERT_TRUE(import_history(doc, back, first(first_document_fingerprint(doc))));
+  EXPECT_EQ(back.undo.size(), h.undo.size());
+  EXPECT_EQ(back.redo.size(), h.redo.size());
+  History refused = h;
+  EXPECT_FALSE(import_history(doc, refused, first(document_fingerprint(doc))));
+  Document other = three();
+  other.blocks[2].text[0] = u'C';
+  EXPECT_FALSE(import_history(other, refused, first(first_document_fingerprint(doc))));
+}
+
+// The fingerprints kept through edits, undos and redos (typing in place, blocks put in and taken
+// out) give what the document's blocks give taken afresh, and a history written with them is read
+// by another document of the same blocks.
+TEST(HistoryText, FingerprintsKeptThroughChangesMatchTheDocument) {
+  Document doc = three();
+  History h;
+  BlockFingerprints kept;
+  const std::uint64_t at_start = kept.of(doc);
+  EXPECT_EQ(at_start, document_fingerprint(doc));
+  const struct {
+    const char* name;
+    std::uint32_t from, count;
+    std::string insert;
+  } edits[] = {
+      {"typing", 1, 1, line(0, "bx", 2)},
+      {"a block put in", 3, 0, line(0, "d", 4) + "\n" + line(0, "e", 5)},
+      {"blocks joined", 0, 2, line(0, "abx", 1)},
+      {"a block taken out", 2, 1, ""},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.name);
+    ASSERT_TRUE(
+        replace_blocks(doc, h, e.from, e.count, e.insert.empty() ? std::vector<Block>{} : blocks_of(e.insert), 0));
+    kept.changed(h.last);
+    EXPECT_EQ(kept.of(doc), document_fingerprint(doc));
+  }
+  const std::uint64_t edited = kept.of(doc);
+  EXPECT_NE(edited, at_start);
+  while (undo(doc, h)) {
+    kept.changed(h.last);
+    EXPECT_EQ(kept.of(doc), document_fingerprint(doc));
+  }
+  EXPECT_EQ(kept.of(doc), at_start);
+  while (redo(doc, h)) kept.changed(h.last);
+  EXPECT_EQ(kept.of(doc), edited);
+  Document same = doc;
+  History back;
+  EXPECT_TRUE(import_history(same, back, export_history(doc, h, 500, 200, kept)));
 }
 
 }  // namespace
