@@ -63,6 +63,10 @@ import "./editor.css";
 
 const OWN_STEP = "be-own-step";
 const CHANGE_DELAY_MS = 150;
+// A note of more blocks than this waits longer for the typing to pause, up to LONGEST_CHANGE_DELAY_MS:
+// each change handed over is a save of the whole note, which takes longer the longer the note.
+const BLOCKS_PER_CHANGE_DELAY = 20_000;
+const LONGEST_CHANGE_DELAY_MS = 2_000;
 // How long a task reads a long note on after its first screen.
 const READING_MS = 40;
 
@@ -482,13 +486,18 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     options.onChange?.(getText());
   };
 
+  // The keys typed meanwhile are the shell's to keep until a save holds them, and a note left or a
+  // window closed hands its change over at once.
+  const changeDelay = () =>
+    Math.min(LONGEST_CHANGE_DELAY_MS, CHANGE_DELAY_MS * Math.max(1, engine.block_count() / BLOCKS_PER_CHANGE_DELAY));
+
   const scheduleChange = () => {
     if (!options.onChange) return;
     if (changeTimer) clearTimeout(changeTimer);
     changeTimer = setTimeout(() => {
       changeTimer = null;
       options.onChange?.(getText());
-    }, CHANGE_DELAY_MS);
+    }, changeDelay());
   };
 
   // The blocks a box of the editor's document stands for, read from the engine.
