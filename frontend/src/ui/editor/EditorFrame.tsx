@@ -258,7 +258,8 @@ export function EditorFrame({ noteId }: { noteId: string }) {
           </div>
           {showMinimap && <Minimap noteId={noteId} shapes={blockShapes} scroller={scroller} ready={editorMounts} />}
         </div>
-        {showStatusBar && <SaveStatus noteId={noteId} />}
+        {/* Keyed by the note: another note's count is never shown while this one's is counted. */}
+        {showStatusBar && <SaveStatus key={noteId} noteId={noteId} />}
       </article>
       {splitNoteId && (
         <Suspense
