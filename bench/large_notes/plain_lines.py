@@ -111,9 +111,10 @@ class Session:
         self.wait_open(title)
 
     def wait_open(self, title):
+        # Any of its lines: a note opened again shows where it was last edited, not its start.
         shown = harness.wait_until(lambda: self.driver.execute_script(
             "const b = document.querySelector('.note-body[data-ready=\"true\"] .be-editor[contenteditable=\"true\"]');"
-            "return !!b && b.textContent.includes(arguments[0])", f"{title} 1: "), 300, 0.02)
+            "return !!b && new RegExp(arguments[0]).test(b.textContent)", f"{title} \\d+: "), 300, 0.02)
         if not shown:
             raise RuntimeError(f"the note {title} never opened")
 
