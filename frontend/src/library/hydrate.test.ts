@@ -185,8 +185,85 @@ describe("reading note texts at start", () => {
     ]);
   });
 
+  // Alpha's, Gamma's and Delta's files are where the library puts them unless a case says null;
+  // Beta's is not. Each case adds files and answers which notes take which (by id), and which stay missing.
+  it.each([
+    [
+      "Beta's file renamed in its folder",
+      { [`Work/Inbox/${DAY}/Beta renamed.md`]: "<p>b</p>" },
+      { b: "Beta renamed" },
+      [],
+    ],
+    [
+      "two files renamed where two notes are missing",
+      {
+        [`Work/Inbox/${DAY}/B 2.md`]: "<p>b</p>",
+        [`Work/Inbox/${DAY}/C 2.md`]: "<p>c</p>",
+        [`Work/Inbox/${DAY}/Gamma.md`]: null,
+      },
+      {},
+      ["b", "c"],
+    ],
+    [
+      "one note missing and two new files",
+      { [`Work/Inbox/${DAY}/B 2.md`]: "<p>b</p>", [`Work/Inbox/${DAY}/Other.md`]: "<p>x</p>" },
+      {},
+      ["b"],
+    ],
+    ["a file renamed in another day folder", { [`Work/Inbox/2025-03-04/Beta renamed.md`]: "<p>b</p>" }, {}, ["b"]],
+    [
+      "a file that may be another note's, moved",
+      {
+        [`Work/Inbox/${DAY}/Delta.md`]: "<p>d1</p>",
+        [`X/Y/${DAY}/Delta.md`]: "<p>d2</p>",
+        [`Work/Other/${DAY}/Delta.md`]: null,
+      },
+      {},
+      ["b", "d"],
+    ],
+  ] as [string, Record<string, string | null>, Record<string, string>, string[]][])(
+    "a note whose file was renamed in its own day folder takes it, on clear evidence only: %s",
+    async (_name, files, taken, missing) => {
+      const s = lib.store.getState();
+      const [work] = s.notebooks;
+      s.update({
+        notebooks: [{ ...work, folders: [...work.folders, { id: "s2", name: "Other", notes: [note("d", "Delta")] }] }],
+        folderDirs: { ...s.folderDirs, s2: "Other" },
+      });
+      const all: Record<string, string | null> = {
+        [`Work/Inbox/${DAY}/Alpha.md`]: "<p>a</p>",
+        [`Work/Inbox/${DAY}/Gamma.md`]: "<p>c</p>",
+        [`Work/Other/${DAY}/Delta.md`]: "<p>d</p>",
+        ...files,
+      };
+      for (const [rel, text] of Object.entries(all)) if (text !== null) lib.host.write(rel, text);
+      await hydrateNoteContentsFromFiles(lib.ctx);
+      await settle(lib.ctx);
+
+      const state = lib.store.getState();
+      const notes = state.notebooks.flatMap((nb) => nb.folders.flatMap((f) => f.notes));
+      const named = notes.filter((n) => "abcd".includes(n.id) && n.fileName !== n.title);
+      expect(Object.fromEntries(named.map((n) => [n.id, n.fileName]))).toEqual(taken);
+      for (const n of named) expect(n.content).toBe(files[`Work/Inbox/${DAY}/${n.fileName}.md`]);
+      expect(state.missingNoteIds.sort()).toEqual(missing);
+      // Nothing was written, moved or deleted; every file no note took is a note of its own.
+      expect([...lib.host.callsOf("save_note"), ...lib.host.callsOf("delete_note")]).toEqual([]);
+      const added = Object.keys(files).filter((rel) => files[rel] !== null);
+      const left = added
+        .map((rel) => rel.slice(rel.lastIndexOf("/") + 1, -3))
+        .filter((n) => !Object.values(taken).includes(n));
+      expect(
+        notes
+          .filter((n) => !"abcd".includes(n.id))
+          .map((n) => n.fileName)
+          .sort(),
+      ).toEqual(left.sort());
+    },
+  );
+
   it("adopts every note file the library does not list into the section of its folder or one named after it", async () => {
     lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>a</p>");
+    lib.host.write(`Work/Inbox/${DAY}/Gamma.md`, "<p>c</p>");
     lib.host.write(`Work/Inbox/${DAY}/Stray.md`, "<p>stray</p>");
     lib.host.write(`work/OTHER/${DAY}/Lone.md`, "<p>lone</p>");
     lib.host.write(`Second/Ideas/${DAY}/One.md`, "<p>one</p>");

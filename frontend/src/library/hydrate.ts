@@ -3,8 +3,8 @@
 // at once, put in place together at the end. Batches name their notes relative to the notes
 // folder, so the shown notes are asked for before the page knows where that folder is. A missing
 // file is looked for at its legacy path, then anywhere under its day's folder name, then in the other
-// day folders of its section, before unlisted files are taken in as new notes; texts held
-// only in memory are written out; unsaved text from the journal is put back.
+// day folders of its section, then renamed in its own day folder, before unlisted files are taken in
+// as new notes; texts held only in memory are written out; unsaved text from the journal is put back.
 import { classifyFailure } from "../host/failures";
 import { raiseNotice } from "../host/notices";
 import type { ReadNoteStatus } from "../host/commandTypes";
@@ -14,6 +14,7 @@ import type { ArchiveEntry, Section, Note, Notebook } from "../store/types";
 import { adoptUnlistedNoteFiles } from "./adoptFiles";
 import { textsAtOwnWidth } from "./batchTexts";
 import { leaveUnread } from "./noteTexts";
+import { fileNameOfPath, findRenamedFiles, takeRenamedFiles, type LostFile } from "./renamedFiles";
 import { libraryContext, type LibraryContext } from "./context";
 import {
   utcDayOf,
@@ -149,6 +150,9 @@ function legacyPath(p: PlacedNote): string {
   return `${defaultNotebookDir(p.notebookId)}/${defaultFolderDir(p.folderId)}/${utcDayOf(p.note.createdAt)}/${legacyLookupName(p.note.title)}.md`;
 }
 
+// Texts of notes found moved to another folder are saved back to the notes' paths. `found` gathers
+// (in lower case) every file taken for a moved note's, whether or not it was the only one, so that
+// no other note takes it for its own.
 async function reconnectMoved(
   ctx: LibraryContext,
   root: string,
@@ -156,6 +160,7 @@ async function reconnectMoved(
   missing: PlacedNote[],
   texts: Texts,
   listed: Set<string>,
+  found: Set<string>,
 ): Promise<number> {
   if (missing.length === 0) return 0;
   const queries = missing.flatMap((p) => {
@@ -174,25 +179,26 @@ async function reconnectMoved(
   let reconnected = 0;
   for (const p of missing) {
     const count = fileNameOf(p.note) === legacyName(p.note) ? 1 : 2;
-    const found = new Set<string>();
+    const candidates = new Set<string>();
     for (let k = 0; k < count; k++, q++) {
       for (const rel of Array.isArray(lists[q]) ? lists[q] : [])
-        if (typeof rel === "string" && !current.has(rel.toLowerCase())) found.add(rel);
+        if (typeof rel === "string" && !current.has(rel.toLowerCase())) candidates.add(rel);
     }
     // Moved into another day folder of its own section (by hand, or by a clock put right): found
     // there by name before the file could be taken for a new note.
-    if (found.size === 0) {
+    if (candidates.size === 0) {
       const names = new Set([fileNameOf(p.note), legacyName(p.note)].map((n) => `${n}.md`.toLowerCase()));
       const section = `${notebookDir(s, p.notebookId)}/${folderDir(s, p.folderId)}/`.toLowerCase();
       for (const rel of listed) {
         const lower = rel.toLowerCase();
         const parts = lower.slice(section.length).split("/");
         if (lower.startsWith(section) && parts.length === 2 && names.has(parts[1]) && !current.has(lower))
-          found.add(rel);
+          candidates.add(rel);
       }
     }
-    if (found.size !== 1) continue;
-    const [rel] = [...found];
+    for (const rel of candidates) found.add(rel.toLowerCase());
+    if (candidates.size !== 1) continue;
+    const [rel] = [...candidates];
     current.add(rel.toLowerCase());
     try {
       const text = await ctx.storage.readNote(joinPath(root, rel));
@@ -208,6 +214,36 @@ async function reconnectMoved(
     }
   }
   return reconnected;
+}
+
+// Notes still missing whose file was renamed in its own day folder take the renamed file (see
+// renamedFiles.ts); answers the file name each took. `claimed` names (in lower case) files that
+// belong to another note already.
+async function reconnectRenamed(
+  ctx: LibraryContext,
+  root: string,
+  s: MainStore,
+  all: PlacedNote[],
+  texts: Texts,
+  listed: Set<string>,
+  claimed: string[],
+): Promise<Map<string, string>> {
+  const lost: LostFile[] = all
+    .filter((p) => texts.get(p.note.id) === null)
+    .map((p) => ({ id: p.note.id, rel: noteRelativePath(s, p.notebookId, p.folderId, p.note), text: null }));
+  if (lost.length === 0) return new Map();
+  const named = new Set([
+    ...all.map((p) => noteRelativePath(s, p.notebookId, p.folderId, p.note).toLowerCase()),
+    ...claimed.map((rel) => rel.toLowerCase()),
+  ]);
+  const pairs = await findRenamedFiles(
+    ctx,
+    lost,
+    [...listed].filter((rel) => !named.has(rel.toLowerCase())),
+  );
+  takeRenamedFiles(ctx, root, lost, pairs);
+  for (const [id, file] of pairs) texts.set(id, file.text);
+  return new Map([...pairs].map(([id, file]) => [id, fileNameOfPath(file.rel)]));
 }
 
 // Puts back unsaved text kept in the journal; answers how many notes got text back.
@@ -357,7 +393,8 @@ export async function hydrateNoteContentsFromFiles(
     }
 
     const stillMissing = all.filter((p) => texts.get(p.note.id) === null);
-    const reconnected = await reconnectMoved(ctx, root, s, stillMissing, texts, listed);
+    const movedFiles = new Set<string>();
+    const reconnected = await reconnectMoved(ctx, root, s, stillMissing, texts, listed, movedFiles);
     if (reconnected > 0) {
       raiseNotice({
         kind: "info",
@@ -366,6 +403,12 @@ export async function hydrateNoteContentsFromFiles(
         params: { count: reconnected },
       });
     }
+
+    // Files renamed in their own folder, found before they could be taken for new notes.
+    const renamedNames = await reconnectRenamed(ctx, root, s, all, texts, listed, [
+      ...movedFiles,
+      ...all.map(legacyPath),
+    ]);
 
     const adopted = await adoptUnlistedNoteFiles(ctx, root, all.map(legacyPath));
     if (adopted > 0) {
@@ -382,8 +425,9 @@ export async function hydrateNoteContentsFromFiles(
       const onDisk = texts.get(p.note.id);
       if (p.note.content && (onDisk === null || onDisk === "")) {
         texts.set(p.note.id, p.note.content);
+        const note = renamedNames.has(p.note.id) ? { ...p.note, fileName: renamedNames.get(p.note.id) } : p.note;
         await ctx.storage
-          .saveNote(joinPath(root, noteRelativePath(s, p.notebookId, p.folderId, p.note)), p.note.content)
+          .saveNote(joinPath(root, noteRelativePath(s, p.notebookId, p.folderId, note)), p.note.content)
           .catch((error) => console.error("Failed to write a note held in memory:", error));
       }
     }

@@ -251,7 +251,8 @@ export function planNoteFileMoves(s: MainStore): NoteFileMove[] {
   return moves;
 }
 
-function setFileNames(ctx: LibraryContext, names: Map<string, string>): void {
+// Gives each note of `names` (by id) the file name there.
+export function setFileNames(ctx: LibraryContext, names: Map<string, string>): void {
   if (names.size === 0) return;
   const s = ctx.main.getState();
   const change = (note: Note) => (names.has(note.id) ? { ...note, fileName: names.get(note.id) } : note);

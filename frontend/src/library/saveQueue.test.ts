@@ -3,7 +3,7 @@ import { currentNotices, noticeStore } from "../host/notices";
 import { DATABASES, memoryDatabase } from "../store/indexedDb";
 import { createNoteJournal } from "../store/noteJournal";
 import { createNoteSaver } from "./noteSaver";
-import { createSaveQueue } from "./saveQueue";
+import { createSaveQueue, type SaveQueue } from "./saveQueue";
 
 function deferred<T = void>() {
   let resolve!: (value: T) => void;
@@ -89,19 +89,41 @@ describe("save queue", () => {
     expect(written).toEqual(["1", "3", "4"]);
   });
 
-  it("rewrites the path of a save queued before a folder move, not of one queued after", async () => {
-    const saved: string[] = [];
-    const queue = createSaveQueue(async (path) => void saved.push(path));
-    const gate = deferred();
-    queue.enqueueFileWork("note:x", () => gate.promise);
-    const before = queue.saveNoteQueued("note:x", "/r/Work/2025-01-01/a.md", "1");
-    queue.recordFolderMove("/r/work", "/r/Jobs");
-    const after = queue.saveNoteQueued("note:y", "/r/Work/2025-01-01/b.md", "2");
-    const other = queue.saveNoteQueued("note:z", "/r/Workshop/c.md", "3");
-    gate.resolve();
-    await Promise.all([before, after, other]);
-    expect(saved.sort()).toEqual(["/r/Jobs/2025-01-01/a.md", "/r/Work/2025-01-01/b.md", "/r/Workshop/c.md"]);
-  });
+  // Saves queued before the move, the move, saves queued after; where each save went.
+  it.each([
+    [
+      "a folder move",
+      ["/r/Work/2025-01-01/a.md"],
+      (queue: SaveQueue) => queue.recordFolderMove("/r/work", "/r/Jobs"),
+      ["/r/Work/2025-01-01/b.md", "/r/Workshop/c.md"],
+      ["/r/Jobs/2025-01-01/a.md", "/r/Work/2025-01-01/b.md", "/r/Workshop/c.md"],
+    ],
+    [
+      "a note's file renamed",
+      ["/r/Work/2025-01-01/Alpha.md", "/r/Work/2025-01-01/alpha.md.md"],
+      (queue: SaveQueue) => queue.recordFileMove("/r/Work/2025-01-01/alpha.md", "/r/Work/2025-01-01/alpha renamed.md"),
+      ["/r/Work/2025-01-01/alpha.md"],
+      ["/r/Work/2025-01-01/alpha renamed.md", "/r/Work/2025-01-01/alpha.md", "/r/Work/2025-01-01/alpha.md.md"],
+    ],
+  ] as [string, string[], (queue: SaveQueue) => void, string[], string[]][])(
+    "rewrites the path of a save queued before %s, no other path and not one queued after",
+    async (_name, before, move, after, expected) => {
+      const saved: string[] = [];
+      const queue = createSaveQueue(async (path) => void saved.push(path));
+      const gate = deferred();
+      // Each held behind the gate under a key of its own (two saves of one key would be written once),
+      // so that they run after the move.
+      const saves = before.map((path, i) => {
+        queue.enqueueFileWork(`note:before${i}`, () => gate.promise);
+        return queue.saveNoteQueued(`note:before${i}`, path, "1");
+      });
+      move(queue);
+      saves.push(...after.map((path, i) => queue.saveNoteQueued(`note:after${i}`, path, "2")));
+      gate.resolve();
+      await Promise.all(saves);
+      expect(saved.sort()).toEqual(expected);
+    },
+  );
 
   it("holds new saves while a folder run holds the barrier, after the running ones settle", async () => {
     const log: string[] = [];

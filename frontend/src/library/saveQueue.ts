@@ -1,7 +1,7 @@
 // The page's ordering of note-file work: one queue per note or quick note, a barrier that holds
-// every save while folders move, and path rewriting for saves queued before a folder moved. A save
-// queued behind another save of the same key that has not started yet takes its place: the file
-// is written once, with the newest text, and both callers hear of that one write.
+// every save while folders move, and path rewriting for saves queued before a folder or a note's
+// file moved. A save queued behind another save of the same key that has not started yet takes its
+// place: the file is written once, with the newest text, and both callers hear of that one write.
 
 type PathRewriter = (path: string) => string;
 type FileWork<T> = (rewrite: PathRewriter) => Promise<T>;
@@ -21,10 +21,12 @@ interface WaitingSave {
   done: Promise<void>;
 }
 
-interface FolderMove {
+interface PathMove {
   after: number;
   from: string;
   to: string;
+  // A folder moves every path below it; a file only its own path.
+  folder: boolean;
 }
 
 export interface SaveQueue {
@@ -33,6 +35,7 @@ export interface SaveQueue {
   settleFileWork(key: string): Promise<void>;
   runWithSavesHeld<T>(work: () => Promise<T>): Promise<T>;
   recordFolderMove(from: string, to: string): void;
+  recordFileMove(from: string, to: string): void;
   // The keys with queued work (a note's file may still be to be written).
   pendingKeys(): string[];
 }
@@ -50,7 +53,7 @@ export function createSaveQueue(saveNote: (path: string, content: string) => Pro
   const lastFailures = new Map<string, unknown>();
   const running = new Set<Promise<unknown>>();
   let barrier: Promise<unknown> | null = null;
-  const moves: FolderMove[] = [];
+  const moves: PathMove[] = [];
   let moveCounter = 0;
   const waitingSaves = new Map<string, WaitingSave>();
 
@@ -59,8 +62,11 @@ export function createSaveQueue(saveNote: (path: string, content: string) => Pro
     (path) => {
       let result = path;
       for (const move of moves) {
-        if (move.after > snapshot && result.toLowerCase().startsWith(move.from.toLowerCase())) {
+        if (move.after <= snapshot) continue;
+        if (move.folder && result.toLowerCase().startsWith(move.from.toLowerCase())) {
           result = move.to + result.slice(move.from.length);
+        } else if (!move.folder && result.toLowerCase() === move.from.toLowerCase()) {
+          result = move.to;
         }
       }
       return result;
@@ -104,7 +110,7 @@ export function createSaveQueue(saveNote: (path: string, content: string) => Pro
   const saveNoteQueued = (key: string, path: string, content: string): Promise<void> => {
     const waiting = waitingSaves.get(key);
     if (waiting && entries.get(key)?.revision === waiting.revision) {
-      // The newer save's path is rewritten only for the folder moves recorded after it was asked for.
+      // The newer save's path is rewritten only for the moves recorded after it was asked for.
       Object.assign(waiting, { path, content, snapshot: moveCounter });
       return waiting.done;
     }
@@ -155,7 +161,11 @@ export function createSaveQueue(saveNote: (path: string, content: string) => Pro
     },
     recordFolderMove(from, to) {
       moveCounter += 1;
-      moves.push({ after: moveCounter, from: withSlash(from), to: withSlash(to) });
+      moves.push({ after: moveCounter, from: withSlash(from), to: withSlash(to), folder: true });
+    },
+    recordFileMove(from, to) {
+      moveCounter += 1;
+      moves.push({ after: moveCounter, from, to, folder: false });
     },
     pendingKeys: () => [...entries.keys()],
   };

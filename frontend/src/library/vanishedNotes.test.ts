@@ -144,6 +144,77 @@ describe("notes whose files vanish while the app runs", () => {
     ]);
   });
 
+  // Each case renames files in the folder (a text given is written over the renamed file) and
+  // leaves some texts unread; it answers which notes take which file, and which are written back.
+  it.each([
+    ["a file renamed, its text held", [["B", "B renamed"]], [], { b: "B renamed" }, []],
+    ["a file renamed, its text unread", [["B", "B renamed"]], ["b"], { b: "B renamed" }, []],
+    [
+      "two files renamed, told apart by their texts",
+      [
+        ["A", "Zed"],
+        ["B", "Why"],
+      ],
+      [],
+      { a: "Zed", b: "Why" },
+      [],
+    ],
+    ["a file renamed and changed elsewhere", [["B", "B renamed", "<p>other</p>"]], [], {}, ["B"]],
+    [
+      "two files renamed, their texts unread",
+      [
+        ["A", "Zed"],
+        ["B", "Why"],
+      ],
+      ["a", "b"],
+      {},
+      ["A", "B"],
+    ],
+  ] as [string, [string, string, string?][], string[], Record<string, string>, string[]][])(
+    "a note whose file was renamed in its folder takes it, on clear evidence only: %s",
+    async (_name, renames, unread, taken, back) => {
+      for (const id of unread) {
+        const s = lib.store.getState();
+        s.update({ notebooks: mapNote(s.notebooks, id, (n) => ({ ...n, content: "" })) });
+      }
+      leaveUnread(lib.ctx, unread);
+      await backUpNotesToday(lib.ctx);
+      const renamed = renames.map(([from, to, text]): [string, string] => {
+        const held = lib.host.read(`${DAY}/${from}.md`)!;
+        lib.host.files.delete(`/home/user/Documents/Tovrin/${DAY}/${from}.md`);
+        lib.host.write(`${DAY}/${to}.md`, text ?? held);
+        return [to, text ?? held];
+      });
+      const saved = lib.host.callsOf("save_note").length;
+      expect(await writeBackVanishedNotes(lib.ctx, true)).toBe(back.length);
+      await settle(lib.ctx);
+      const notes = lib.store.getState().notebooks[0].folders[0].notes;
+      expect(Object.fromEntries(notes.filter((n) => n.fileName !== n.title).map((n) => [n.id, n.fileName]))).toEqual(
+        taken,
+      );
+      // Texts the page holds are saved back; the others come back from today's copy.
+      const fromText = back.filter((t) => !unread.includes(t.toLowerCase()));
+      expect(lib.host.callsOf("save_note").length - saved).toBe(fromText.length);
+      for (const t of back) expect(lib.host.read(`${DAY}/${t}.md`)).toBe(`<p>${t} text</p>`);
+      // The renamed files stay as they are.
+      for (const [to, text] of renamed) expect(lib.host.read(`${DAY}/${to}.md`)).toBe(text);
+    },
+  );
+
+  it("saves a note that took its renamed file to that file, also a save queued before", async () => {
+    lib.host.files.delete(`/home/user/Documents/Tovrin/${DAY}/B.md`);
+    lib.host.write(`${DAY}/B renamed.md`, "<p>B text</p>");
+    // Typed while the files are listed: the save waits behind the check, for the old path.
+    lib.host.answerNext("list_notes", (args) => {
+      void lib.ctx.queue.saveNoteQueued("note:b", `/home/user/Documents/Tovrin/${DAY}/B.md`, "<p>B typed</p>");
+      return ["A.md", "B renamed.md", "C.md"].map((name) => `${args.directory}/${name}`);
+    });
+    expect(await writeBackVanishedNotes(lib.ctx, true)).toBe(0);
+    await settle(lib.ctx);
+    expect(lib.host.read(`${DAY}/B renamed.md`)).toBe("<p>B typed</p>");
+    expect(lib.host.read(`${DAY}/B.md`)).toBeUndefined();
+  });
+
   // A drop of files onto the window brings the window's focus, and with it a check of every file,
   // while the import's notes are placed and their files still wait to be written.
   it("takes a note whose file is still to be written for no vanished note", async () => {

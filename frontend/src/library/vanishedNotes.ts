@@ -5,6 +5,7 @@
 // reminders, so no second, partial library is left behind. Their pictures are brought back from
 // where the folder was renamed to, when it was renamed beside itself. The user is told once per
 // time it happens: where the folder went (with a button to open it) and which notes lost pictures.
+// A file renamed in its own folder is not written back: its note takes it (see renamedFiles.ts).
 import type { ReadNoteStatus } from "../host/commandTypes";
 import { raiseNotice } from "../host/notices";
 import type { StringKey } from "../strings";
@@ -23,6 +24,7 @@ import {
 } from "./notePaths";
 import { noteKey } from "./noteFileWork";
 import { textHeld } from "./noteTexts";
+import { findRenamedFiles, takeRenamedFiles, type LostFile } from "./renamedFiles";
 import type { MainStore } from "../store/mainStore";
 
 const writeBacks = new Set<() => unknown>();
@@ -208,18 +210,50 @@ async function missingFolders(ctx: LibraryContext, dirs: string[]): Promise<Set<
   return gone;
 }
 
-/** The held notes whose file is gone from a folder that is still there. */
-async function missingFiles(ctx: LibraryContext, root: string, notes: HeldNote[]): Promise<HeldNote[]> {
+/**
+ * The held notes whose file is gone from a folder that is still there, and the files of those
+ * folders that no note names (relative paths).
+ */
+async function missingFiles(
+  ctx: LibraryContext,
+  root: string,
+  notes: HeldNote[],
+): Promise<{ gone: HeldNote[]; strays: string[] }> {
   const byDir = new Map<string, HeldNote[]>();
   for (const n of notes) byDir.set(n.dir, [...(byDir.get(n.dir) ?? []), n]);
-  const found: HeldNote[] = [];
+  const gone: HeldNote[] = [];
+  const listings = new Map<string, string[]>();
   for (const [dir, held] of byDir) {
     const listed = await ctx.storage.listNotes(joinPath(root, dir));
     if (!Array.isArray(listed)) continue;
-    const present = new Set(listed.map((p) => String(p).slice(String(p).lastIndexOf("/") + 1)));
-    for (const n of held) if (!present.has(n.rel.slice(n.rel.lastIndexOf("/") + 1))) found.push(n);
+    const names = listed.map((p) => String(p).slice(String(p).lastIndexOf("/") + 1));
+    const present = new Set(names);
+    const lost = held.filter((n) => !present.has(n.rel.slice(n.rel.lastIndexOf("/") + 1)));
+    gone.push(...lost);
+    if (lost.length > 0) listings.set(dir, names);
   }
-  return found;
+  if (gone.length === 0) return { gone, strays: [] };
+  const s = ctx.main.getState();
+  const named = new Set(
+    placedNotes(s.notebooks, s.trashItems).map((p) =>
+      noteRelativePath(s, p.notebookId, p.folderId, p.note).toLowerCase(),
+    ),
+  );
+  const strays = [...listings].flatMap(([dir, names]) =>
+    names
+      .filter((name) => !name.startsWith(".") && name.toLowerCase().endsWith(".md"))
+      .map((name) => `${dir}/${name}`)
+      .filter((rel) => !named.has(rel.toLowerCase())),
+  );
+  return { gone, strays };
+}
+
+/** The notes of `gone` whose file was not renamed in its folder; those renamed take their file. */
+async function notRenamed(ctx: LibraryContext, root: string, gone: HeldNote[], strays: string[]): Promise<HeldNote[]> {
+  const lost: LostFile[] = gone.map((n) => ({ id: n.id, rel: n.rel, text: n.content }));
+  const pairs = await findRenamedFiles(ctx, lost, strays);
+  takeRenamedFiles(ctx, root, lost, pairs);
+  return gone.filter((n) => !pairs.has(n.id));
 }
 
 /**
@@ -237,14 +271,12 @@ export function writeBackVanishedNotes(ctx: LibraryContext = libraryContext(), e
       const gone = notes.filter((n) => goneFolders.has(n.dir));
       if (!everyFile) return gone;
       const goneIds = new Set(gone.map((n) => n.id));
-      return [
-        ...gone,
-        ...(await missingFiles(
-          ctx,
-          folder.path,
-          notes.filter((n) => !goneIds.has(n.id)),
-        )),
-      ];
+      const files = await missingFiles(
+        ctx,
+        folder.path,
+        notes.filter((n) => !goneIds.has(n.id)),
+      );
+      return [...gone, ...(await notRenamed(ctx, folder.path, files.gone, files.strays))];
     }),
   );
   ctx.folderChain.tail = run.catch(() => undefined);
