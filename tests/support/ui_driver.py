@@ -253,9 +253,18 @@ class RealKeysTest(UiTest):
         if not real_keys.have_xdotool():
             raise unittest.SkipTest("xdotool is not installed (scripts/install-deps installs it)")
 
+    def prepare_home(self, root):
+        """Fills the notes folder `root` before the first start; nothing by default."""
+
     def setUp(self):
         self.display = harness.start_display()
-        super().setUp()
+        self.home = harness.ScratchHome()
+        try:
+            self.prepare_home(self.notes_root())
+            self.driver = harness.start_app(self.home, self.first_start)
+        except Exception:
+            self.home.remove()
+            raise
         self.manager = harness.start_window_manager(self.home)
         self.focus_app()
 

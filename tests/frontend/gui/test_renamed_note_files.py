@@ -12,6 +12,7 @@ from selenium.webdriver.common.keys import Keys
 
 from support import harness, real_keys
 from support.ui_driver import RealKeysTest, library_note, one_notebook_library
+from test_feature_line_links import CARET
 
 CREATED = 1769847300000
 # Notes are kept in a folder for the (UTC) day they were made.
@@ -24,26 +25,13 @@ REMINDER = {"id": "6f1c7a2e-3b4d-4e5f-8a9b-0c1d2e3f4a5b", "title": "ferry", "des
             "sourceBlockId": None, "sourceLineText": "book the ferry", "sourceTaskId": None, "createdAt": CREATED,
             "updatedAt": CREATED, "completedAt": None, "acknowledgedOn": None, "snoozedUntil": None, "history": []}
 
-# The block that holds the caret, and the title of the note around it.
-CARET = """
-const node = getSelection().anchorNode;
-const el = node && (node.nodeType === 1 ? node : node.parentElement);
-const block = el && el.closest('[data-block-id]');
-const frame = el && el.closest('.editor-frame');
-return block && frame ? [frame.querySelector('input.note-title').value, block.textContent] : null;
-"""
-
 
 class RenamedNoteFileTest(RealKeysTest):
     """Starts on a notes folder of one notebook, "Trips" with the section "Plans": the note "alpha",
     tagged "travel" and with a reminder on its line "book the ferry", and the note "beta", which
     links to that line."""
 
-    def setUp(self):
-        # As RealKeysTest starts, with the notes folder in place before the first start.
-        self.display = harness.start_display()
-        self.home = harness.ScratchHome()
-        root = self.notes_root()
+    def prepare_home(self, root):
         os.makedirs(os.path.join(root, FOLDER))
         os.makedirs(os.path.join(root, ".reminders"))
         for name, text in (("alpha", ALPHA), ("beta", "<p>see [alpha#2]</p>")):
@@ -56,13 +44,9 @@ class RenamedNoteFileTest(RealKeysTest):
             json.dump(library, f)
         with open(os.path.join(root, ".reminders", "reminders.json"), "w", encoding="utf-8") as f:
             json.dump({"schemaVersion": 1, "revision": 1, "reminders": [REMINDER], "settings": {"dailySummaryEnabled": False}}, f)
-        try:
-            self.driver = harness.start_app(self.home)
-        except Exception:
-            self.home.remove()
-            raise
-        self.manager = harness.start_window_manager(self.home)
-        self.focus_app()
+
+    def setUp(self):
+        super().setUp()
         self.hydrated()
 
     def hydrated(self):
