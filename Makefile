@@ -7,7 +7,7 @@ RELEASE := build-release
 PREFIX ?= /usr/local
 VERSION := $(shell sed -n 's/^project.tovrin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-.PHONY: deps configure build build-app run test lint format check-format lint-cxx lint-py lint-tidy check-tidy format-cxx lint-ts format-ts check-format-ts test-parsers-asan test-release test-asan bench fuzz clean \
+.PHONY: deps configure build build-app run test lint format check-format lint-cxx lint-py lint-tidy check-tidy format-cxx lint-ts format-ts check-format-ts test-parsers-asan test-release test-asan bench fuzz build-fuzz clean \
   release install uninstall package
 
 deps:
@@ -41,11 +41,11 @@ run: build-app
 # where the next build finds new page files and links the application again: the second build does
 # that before the window suites start, never under them. Each suite waits for the state it checks as
 # long as the application works towards it, never for a length of time, so a suite that fails has
-# found a fault and is not run again. The checks that need builds of their own start with the
-# window suites, two at a time on half the processors each, at the lowest priority: they take what
-# processors the suites leave idle. Each part says how long it took, from the start of the build;
+# found a fault and is not run again. The checks that need builds of their own (the fuzz targets
+# among them: built, not run) start with the window suites, two at a time on half the processors
+# each, at the lowest priority: they take what processors the suites leave idle. Each part says how long it took, from the start of the build;
 # any part failing fails the run.
-CHECKS := check-format check-tidy test-parsers-asan test-release
+CHECKS := check-format check-tidy test-parsers-asan test-release build-fuzz
 # Named through a variable, so that `make -n test` prints the line instead of running the checks;
 # `-o build`: the tree the suites run from is not built again under them.
 CHECKS_MAKE = $(MAKE) --no-print-directory --output-sync=target -j 2 -o build \
@@ -157,6 +157,10 @@ bench: build
 
 fuzz: deps
 	@scripts/fuzz
+
+# The fuzz targets built, not run (part of make test), so that none stops compiling unseen.
+build-fuzz: deps
+	@JOBS=$(JOBS) fuzz/build
 
 clean:
 	rm -rf $(BUILD) build-asan build-release

@@ -89,9 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)onepkg::package_is_dir(*package, child);
       (void)onepkg::package_read_dir(*package, child);
     }
-    for (const auto& [path, bytes] : package->files) {
+    for (const auto& [path, stored] : package->files) {
       (void)onepkg::package_exists(*package, path.parent());
-      read_file(bytes);
+      auto bytes = onepkg::package_read_file(*package, path);
+      if (bytes.is_error()) (void)bytes.error().message();
+      else read_file(std::move(bytes.value()));
     }
     auto notebook = tovrin::onenote::parse_package_notebook(*package, package->toc);
     if (notebook.is_error()) (void)notebook.error().message();
