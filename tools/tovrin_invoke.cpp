@@ -143,7 +143,8 @@ int main(int argc, char** argv) {
   tovrin::AppState state;
   tovrin::app::run_headless_steps(state);
   // What killed writes left, before any command here: the window sweeps beside its work instead.
-  tovrin::notes_backup::sweep_leftovers();
+  // This tool keeps no typing journal, so no data folder of its own.
+  tovrin::notes_backup::sweep_leftovers(std::nullopt);
   if (const char* dictionaries = std::getenv("TOVRIN_DICTIONARIES_DIR"); dictionaries && *dictionaries) {
     state.get<tovrin::spellcheck::DictionariesFolder>().set(dictionaries);
   }

@@ -7,8 +7,9 @@
 
 namespace tovrin::notes_backup {
 
-std::size_t sweep_leftovers() {
+std::size_t sweep_leftovers(const std::optional<std::filesystem::path>& app_data) {
   std::size_t removed = 0;
+  if (app_data) removed += platform::sweep_temporaries(*app_data, false);
   auto notes = notes_folder::notes_folder();
   if (notes) removed += platform::sweep_temporaries(*notes, true);
   if (auto known = notes_folder::known_documents_notes_folder(); known && (!notes || *known != *notes)) {

@@ -232,10 +232,16 @@ void say_already_open(const std::string& title, const std::filesystem::path& not
 
 // What killed or failed writes left, swept on a thread of its own: a large notes folder takes a
 // walk of some tenths of a second, which neither the start nor a command waits for.
-void sweep_leftovers_aside() {
+void sweep_leftovers_aside(const std::string& identifier) {
+  auto* app_data = new std::optional<std::filesystem::path>(typing_journal_folder(identifier));
   g_thread_unref(g_thread_new(
-      "tovrin-sweep", +[](gpointer) -> gpointer { return GSIZE_TO_POINTER(notes_backup::sweep_leftovers()); },
-      nullptr));
+      "tovrin-sweep",
+      +[](gpointer data) -> gpointer {
+        std::unique_ptr<std::optional<std::filesystem::path>> folder(
+            static_cast<std::optional<std::filesystem::path>*>(data));
+        return GSIZE_TO_POINTER(notes_backup::sweep_leftovers(*folder));
+      },
+      app_data));
 }
 
 // Checks, around every command, that the folder at the notes path is still ours to write; the
@@ -245,7 +251,7 @@ void sweep_leftovers_aside() {
 void guard_notes_folder(Shell& shell, const std::filesystem::path& notes) {
   auto& writer = shell.state.get<notes_folder::WriterLock>();
   writer.follow(notes);
-  sweep_leftovers_aside();
+  sweep_leftovers_aside(shell.context.identifier);
   auto said = std::make_shared<std::atomic<bool>>(false);
   auto last_sweep = std::make_shared<std::atomic<gint64>>(g_get_monotonic_time());
   shell.dispatcher.guard_with([&writer, &shell, said, last_sweep,
@@ -254,7 +260,7 @@ void guard_notes_folder(Shell& shell, const std::filesystem::path& notes) {
       const gint64 now = g_get_monotonic_time();
       gint64 last = last_sweep->load();
       if (now - last > 60 * G_USEC_PER_SEC && last_sweep->compare_exchange_strong(last, now)) {
-        sweep_leftovers_aside();
+        sweep_leftovers_aside(shell.context.identifier);
       }
     }
     auto admitted = writer.check();
