@@ -94,11 +94,26 @@ std::expected<std::string, std::string> dropped_image_extension(const fs::path& 
   return std::unexpected(std::string("Dropped file is not a supported image type"));
 }
 
+namespace {
+
+// The name alone would let any file in as a picture. A picture of another raster type than its
+// name says is still one (it is served as what it is); markup must be named as markup.
+bool shows_named_type(std::span<const std::uint8_t> bytes, std::string_view extension) {
+  const auto real = image_type_of(bytes);
+  const auto svg = std::optional<std::string_view>("image/svg+xml");
+  return real && (real == svg) == (image_media_type(extension) == svg);
+}
+
+}  // namespace
+
 std::expected<SavedAsset, std::string> write_image_asset(std::string_view file_name,
                                                          std::span<const std::uint8_t> bytes, std::size_t count) {
   TOVRIN_TRY(check_asset_file_name(file_name));
   if (count == 0) return std::unexpected(std::string("Image file is empty"));
   if (count > kMaxImageBytes) return std::unexpected(std::string("Image file is too large"));
+  if (!shows_named_type(bytes.first(count), file_name.substr(file_name.find('.') + 1))) {
+    return std::unexpected(std::string("Image file is not a supported image type"));
+  }
   // Refused by its header: the page would decode it whole to show it.
   if (auto refused = too_many_pixels(bytes.first(count))) return std::unexpected(std::move(*refused));
   auto notes = TOVRIN_TRY(notes_folder::known_documents_notes_folder());
@@ -150,11 +165,7 @@ std::expected<SavedAsset, std::string> save_dropped_image(std::string_view path_
   auto bytes = read_descriptor_bytes(fd->get(), kMaxImageBytes);
   if (!bytes) return std::unexpected("Failed to read dropped image: " + bytes.error().reason());
   std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-  // The name alone would let any file in as a picture. A picture of another raster type than its
-  // name says is still one (it is served as what it is); markup must be named as markup.
-  const auto real = image_type_of(view);
-  const auto svg = std::optional<std::string_view>("image/svg+xml");
-  if (!real || (real == svg) != (image_media_type(extension) == svg)) {
+  if (!shows_named_type(view, extension)) {
     return std::unexpected(std::string("Dropped file is not a supported image type"));
   }
   return write_image_asset(content_asset_name(view, extension), view, view.size());

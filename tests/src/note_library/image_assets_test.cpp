@@ -166,16 +166,24 @@ class ImageAssets : public ::testing::Test {
   ScratchHome home;
 };
 
+// A PNG's signature and what follows it, as bytes and as their values.
+std::vector<std::uint8_t> png_bytes(std::initializer_list<std::uint8_t> after) {
+  std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  bytes.insert(bytes.end(), after);
+  return bytes;
+}
+
 TEST_F(ImageAssets, SaveCreatesTheFoldersAndNeverRewritesAnAsset) {
   const std::string name = "0123456789ABCDEF.Png";
-  auto first = run("save_image_asset", {{"fileName", name}, {"bytes", {1, 2, 3}}});
+  const auto picture = png_bytes({1, 2, 3});
+  auto first = run("save_image_asset", {{"fileName", name}, {"bytes", picture}});
   const std::string path = (assets() / name).string();
-  EXPECT_EQ(first, ojson({{"ok", {{"ref", "asset://" + name}, {"path", path}, {"fileSize", 3}}}}));
-  EXPECT_EQ(read_file(assets() / name), std::string("\x01\x02\x03"));
+  EXPECT_EQ(first, ojson({{"ok", {{"ref", "asset://" + name}, {"path", path}, {"fileSize", 11}}}}));
+  EXPECT_EQ(read_file(assets() / name), std::string(picture.begin(), picture.end()));
 
-  auto again = run("save_image_asset", {{"fileName", name}, {"bytes", {9, 9, 9, 9}}});
-  EXPECT_EQ(again, ojson({{"ok", {{"ref", "asset://" + name}, {"path", path}, {"fileSize", 4}}}}));
-  EXPECT_EQ(read_file(assets() / name), std::string("\x01\x02\x03"));
+  auto again = run("save_image_asset", {{"fileName", name}, {"bytes", png_bytes({9, 9, 9, 9})}});
+  EXPECT_EQ(again, ojson({{"ok", {{"ref", "asset://" + name}, {"path", path}, {"fileSize", 12}}}}));
+  EXPECT_EQ(read_file(assets() / name), std::string(picture.begin(), picture.end()));
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(assets())) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{name}) << "no temporary file is left in .assets";
@@ -187,7 +195,7 @@ TEST_F(ImageAssets, ADanglingLinkUnderTheNameIsNoSavedImage) {
   const std::string name = "0123456789abcdef.png";
   fs::create_directories(assets());
   fs::create_symlink(home.path() / "nowhere.png", assets() / name);
-  auto r = run("save_image_asset", {{"fileName", name}, {"bytes", {1, 2, 3}}});
+  auto r = run("save_image_asset", {{"fileName", name}, {"bytes", png_bytes({1, 2, 3})}});
   ASSERT_TRUE(r.contains("error")) << r;
   EXPECT_EQ(r["error"], "Failed to write image asset: File exists (os error 17)");
   EXPECT_FALSE(fs::exists(home.path() / "nowhere.png"));
@@ -205,6 +213,12 @@ TEST_F(ImageAssets, SaveRefusals) {
       {{{"fileName", "bad.png"}, {"bytes", ojson::array()}}, "Invalid asset file name"},
       {{{"fileName", "0123456789abcdef.png"}, {"bytes", {1, 256}}},
        "invalid args `bytes` for command `save_image_asset`: invalid value: integer `256`, expected u8"},
+      // Named as a picture, the bytes must show one: not text, and markup only when named as markup.
+      {{{"fileName", "0123456789abcdef.png"}, {"bytes", {'t', 'e', 'x', 't'}}},
+       "Image file is not a supported image type"},
+      {{{"fileName", "0123456789abcdef.png"}, {"bytes", {'<', 's', 'v', 'g', '/', '>'}}},
+       "Image file is not a supported image type"},
+      {{{"fileName", "0123456789abcdef.svg"}, {"bytes", png_bytes({1})}}, "Image file is not a supported image type"},
   };
   for (const auto& c : cases) EXPECT_EQ(run("save_image_asset", c.args), ojson({{"error", c.error}})) << c.args;
   EXPECT_FALSE(fs::exists(assets()));
@@ -213,7 +227,8 @@ TEST_F(ImageAssets, SaveRefusals) {
 TEST_F(ImageAssets, SizeLimitIsInclusive) {
   setenv("HOME", home.path().c_str(), 1);
   unsetenv("XDG_CONFIG_HOME");
-  std::vector<std::uint8_t> bytes(note_library::kMaxImageBytes + 1, 7);
+  auto bytes = png_bytes({});
+  bytes.resize(note_library::kMaxImageBytes + 1, 7);
   auto too_large = note_library::write_image_asset("0123456789abcdef.png", bytes, bytes.size());
   ASSERT_FALSE(too_large);
   EXPECT_EQ(too_large.error(), "Image file is too large");

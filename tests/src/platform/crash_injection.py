@@ -143,7 +143,7 @@ def operations(home):
         ("restore version", "restore_backup", {"backupPath": version, "notePath": a}),
         ("rename versions", "rename_backups", {"backupDir": os.path.join(n, ".backups"), "oldPrefix": "a",
                                                "newPrefix": "renamed"}),
-        ("image asset", "save_image_asset", {"fileName": "fedcba9876543210fedc.png", "bytes": list(range(256)) * 40}),
+        ("image asset", "save_image_asset", {"fileName": "fedcba9876543210fedc.png", "bytes": list(b"\x89PNG\r\n\x1a\n") + list(range(256)) * 40}),
     ] + ([("onenote conversion", "convert_onenote", {"inputPath": os.path.join(home, "picked", SECTION)})]
          if FIXTURES else []) + ([("save as", "write_text_file", {"path": os.path.join(home, "Exports", "export.md"),
                                                                   "text": "new export " * 900})]

@@ -94,7 +94,8 @@ const std::vector<Case>& cases() {
       {"an images folder linked outside receives no image",
        [](const Home& h) { fs::create_directory_symlink(h.outside(), h.notes() / ".assets"); },
        [](const Home& h) {
-         return h.run("save_image_asset", {{"fileName", "0123456789abcdef0123.png"}, {"bytes", {1, 2, 3}}});
+         return h.run("save_image_asset", {{"fileName", "0123456789abcdef0123.png"},
+                                           {"bytes", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}}});
        },
        [](const Home&) {
          return ojson{{"error", "Failed to create assets directory: Too many levels of symbolic links (os error 40)"}};
