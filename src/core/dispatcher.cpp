@@ -176,6 +176,12 @@ namespace {
 
 CommandResult run_unguarded(const CommandEntry& entry, const Request& request, AppState& state, Host& host,
                             MainWindow* caller_window, std::uint64_t task) {
+  // A command that reads no key is still called with an object: `[]`, `"x"`, `1` or `null` are
+  // wrong arguments for it as for any other, not "no arguments".
+  if (entry.arg_keys.empty() && !request.raw && !request.args_text && !request.args.is_object()) {
+    return std::unexpected(
+        fmt::format("invalid args for command `{}`: the arguments are not a JSON object", entry.name));
+  }
   CommandContext ctx{request, state, host, caller_window};
   Args args(request);
   try {

@@ -255,5 +255,29 @@ TEST(CommandTable, ArgumentsThatAreNoObjectAreInvalid) {
   EXPECT_GT(lines.size(), 150u);
 }
 
+// A command that reads no key refuses them too, rather than running as if called with none.
+TEST(CommandTable, ArgumentsThatAreNoObjectAreInvalidForKeylessCommandsToo) {
+  std::vector<std::string> lines;
+  std::vector<std::string> expected;
+  for (const char* name : {"data_folder", "start_voice_typing", "get_system_specs", "read_settings_file",
+                           "note_backups_folder", "own_ai_key_get", "spellcheck_languages"}) {
+    for (const char* value : {"[]", "\"x\"", "1", "null"}) {
+      lines.push_back(std::string(name) + " " + value);
+      expected.push_back("invalid args for command `" + std::string(name) + "`: the arguments are not a JSON object");
+    }
+    // An object of keys it does not read calls it (its answer is its own: no microphone here).
+    lines.push_back(std::string(name) + " {\"unread\": 1}");
+    expected.emplace_back();
+  }
+  test::ScratchHome home;
+  const auto answers = home.script(lines);
+  ASSERT_EQ(answers.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    if (expected[i].empty()) EXPECT_FALSE(answers[i].dump().contains("invalid args")) << answers[i].dump();
+    else EXPECT_EQ(answers[i], nlohmann::ordered_json({{"error", expected[i]}}));
+  }
+}
+
 }  // namespace
 }  // namespace tovrin
