@@ -158,6 +158,13 @@ std::expected<Request, std::string> request_from_text(CommandTable table, std::s
   return request;
 }
 
+std::expected<std::optional<Request>, std::string> parse_request_text(const Request& request, const CommandEntry& as) {
+  if (!request.args_text) return std::optional<Request>();
+  auto parsed = request_from_text(CommandTable(&as, 1), request.name, *request.args_text);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  return std::optional<Request>(std::move(*parsed));
+}
+
 std::string command_failure_text(const CommandEntry& entry, std::uint64_t task, const char* message) {
   if (entry.mode != Mode::Pool) {
     return fmt::format("Command {} failed: {}", entry.name, message ? message : "unknown failure");

@@ -28,6 +28,10 @@ std::string command_not_found(std::string_view name);
 // A request from the arguments' JSON text as a transport received it. The text is parsed here,
 // except for a command of `table` that reads the text itself. Fails when the text is not JSON.
 std::expected<Request, std::string> request_from_text(CommandTable table, std::string name, std::string args_text);
+// For a command that reads its own text (`reads_request_text`): the request with its arguments
+// parsed as for any other command, read as `as` (an entry that does not read its text); nullopt
+// when the request came without text, its arguments parsed already.
+std::expected<std::optional<Request>, std::string> parse_request_text(const Request& request, const CommandEntry& as);
 
 // A command's bytes (a picture) may come as the raw body with its other arguments beside them: a
 // JSON object, percent-encoded (a header value carries Latin-1 only), in kBodyArgsHeader, and the

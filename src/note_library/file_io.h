@@ -14,6 +14,9 @@ namespace tovrin::note_library {
 // The largest note, version copy or notes-root file the commands read: a note arrives whole in
 // one command body, which is capped at 256 MiB.
 inline constexpr std::size_t kMaxNoteBytes = 256u << 20;
+// What a save_note request holds beside its note's text (the path, the keys, the escapes of a few
+// characters): a request longer than kMaxNoteBytes and this is refused by its length.
+inline constexpr std::size_t kNoteRequestAllowance = 1u << 20;
 // save_note's refusal of a note above kMaxNoteBytes.
 inline constexpr const char* kNoteTooLarge = "This note is too large to save: a note holds at most 256 MB of text.";
 

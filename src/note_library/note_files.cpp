@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "base/error_or.h"
+#include "core/dispatcher.h"
 #include "core/path_text.h"
 #include "note_library/atomic_save.h"
 #include "note_library/file_io.h"
@@ -119,7 +120,16 @@ CommandResult read_notes_relative(const Args& args, CommandContext&) {
   return results;
 }
 
-CommandResult save_note(const Args& args, CommandContext&) {
+CommandResult save_note(const Args& text_args, CommandContext& ctx) {
+  // Read from the request's text: a request longer than the largest note with its path is refused
+  // by its length, before a parse of it takes seconds and several times its size in memory.
+  if (ctx.request.args_text && ctx.request.args_text->size() > kMaxNoteBytes + kNoteRequestAllowance) {
+    return std::unexpected(std::string(kNoteTooLarge));
+  }
+  static constexpr CommandEntry kParsed{"save_note", Mode::Pool, "", save_note, "", false};
+  auto parsed = TOVRIN_TRY(parse_request_text(ctx.request, kParsed));
+  const Args parsed_args(parsed ? *parsed : ctx.request);
+  const Args& args = parsed ? parsed_args : text_args;
   auto path = TOVRIN_TRY(args.string("path"));
   auto content = TOVRIN_TRY(args.string("content"));
   auto accepted = TOVRIN_TRY(notes_folder::checked_note_file(path, {"md"}));

@@ -362,16 +362,13 @@ class RecordCounter : public nlohmann::json_sax<json> {
 
 CommandResult save_reminders_command(const Args& text_args, CommandContext& ctx) {
   // Read from the request's text: more records than a file holds are refused before any tree.
-  std::optional<Request> parsed;
   if (ctx.request.args_text) {
     RecordCounter counter;
     json::sax_parse(*ctx.request.args_text, &counter, nlohmann::detail::input_format_t::json, false);
     if (counter.too_many()) return std::unexpected(std::string(kUnsupportedReminderFile));
-    static constexpr CommandEntry kParsed{"save_reminders", Mode::Serial, "", save_reminders_command, "", false};
-    auto request = request_from_text(CommandTable(&kParsed, 1), ctx.request.name, *ctx.request.args_text);
-    if (!request) return std::unexpected(std::move(request.error()));
-    parsed = std::move(*request);
   }
+  static constexpr CommandEntry kParsed{"save_reminders", Mode::Serial, "", save_reminders_command, "", false};
+  auto parsed = TOVRIN_TRY(parse_request_text(ctx.request, kParsed));
   const Args parsed_args(parsed ? *parsed : ctx.request);
   const Args& args = parsed ? parsed_args : text_args;
   auto expected_revision = TOVRIN_TRY(args.u64("expectedRevision"));

@@ -143,6 +143,19 @@ const std::vector<Case>& cases() {
        [](const Home&) {
          return ojson{{"error", "This note is too large to save: a note holds at most 256 MB of text."}};
        }},
+      {"a request longer than any note is refused by its length, before it is read as JSON",
+       [](const Home& h) { write_file(h.notes() / "NB" / "big.md", "kept"); },
+       [](const Home& h) {
+         // Never closed: a parse of it would answer that it is no JSON.
+         std::string text = R"({"path":")" + (h.notes() / "NB" / "big.md").string() + R"(","content":")";
+         text.append((257u << 20) + 1, 'x');
+         auto answers = h.script({"save_note " + text});
+         EXPECT_EQ(read_file(h.notes() / "NB" / "big.md"), "kept");
+         return answers.empty() ? ojson() : answers.back();
+       },
+       [](const Home&) {
+         return ojson{{"error", "This note is too large to save: a note holds at most 256 MB of text."}};
+       }},
       {"a million reminders are refused by their count as they are read",
        [](const Home& h) {
          ASSERT_TRUE(
