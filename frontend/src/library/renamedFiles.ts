@@ -23,7 +23,7 @@ export interface LostFile {
 }
 
 /** A note file in a day folder that no note names, with its text. */
-export interface StrayFile {
+interface StrayFile {
   rel: string;
   text: string;
 }
@@ -40,7 +40,7 @@ function byDir<T extends { rel: string }>(items: T[]): Map<string, T[]> {
 }
 
 /** Which stray file each lost note takes (by note id); notes and files without clear evidence take none. */
-export function pairRenamedFiles(lost: LostFile[], strays: StrayFile[]): Map<string, StrayFile> {
+function pairRenamedFiles(lost: LostFile[], strays: StrayFile[]): Map<string, StrayFile> {
   const pairs = new Map<string, StrayFile>();
   const straysIn = byDir(strays);
   for (const [dir, notes] of byDir(lost)) {
