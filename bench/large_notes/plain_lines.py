@@ -3,6 +3,7 @@ X keys: a key at its end and an arrow key against the same in a note of 1 MB, le
 typing in it, and closing the window with the note open after typing."""
 import json
 import os
+import re
 import statistics
 import sys
 import time
@@ -53,6 +54,24 @@ RECORD_KEYS = """
 window.__keyEnds = [];
 addEventListener('keyup', () => requestAnimationFrame(() => setTimeout(
     () => window.__keyEnds.push(performance.timeOrigin + performance.now()), 0)));
+"""
+
+
+# The middle of a line of the note in the middle of the part of it shown (found by halving, the note
+# having hundreds of thousands of lines), as a point of the page; null when what is there is not that line.
+SHOWN_LINE = """
+const lines = document.querySelector('.note-document .be-editor').children;
+const note = document.querySelector('.note-document').getBoundingClientRect();
+const middle = (Math.max(note.top, 0) + Math.min(note.bottom, innerHeight)) / 2;
+let low = 0, high = lines.length - 1;
+while (low < high) {
+  const mid = (low + high) >> 1;
+  if (lines[mid].getBoundingClientRect().bottom < middle) low = mid + 1; else high = mid;
+}
+const box = lines[low].getBoundingClientRect();
+const x = box.left + Math.min(box.width, note.width) / 2, y = box.top + box.height / 2;
+const hit = document.elementFromPoint(x, y);
+return hit && lines[low].contains(hit) ? [x, y] : null;
 """
 
 
@@ -119,15 +138,19 @@ class Session:
             raise RuntimeError(f"the note {title} never opened")
 
     def to_end(self):
-        """The caret at the note's end: a real click into its text, then Ctrl+End."""
-        first = self.driver.find_element("css selector", ".note-document .be-editor > p")
-        real_keys.click_element(self.driver, self.display, self.origin, first)
+        """The caret at the note's end: a real click into a line of its text on the screen, then Ctrl+End.
+        The line clicked is one shown: a note scrolled down has its first lines far above the window,
+        and a click there lands beside the window, taking the keyboard focus from it."""
+        shown = self.driver.execute_script(SHOWN_LINE)
+        if not shown:
+            raise RuntimeError("no line of the note is on the screen")
+        real_keys.click_at(self.display, self.origin[0] + shown[0], self.origin[1] + shown[1])
         real_keys.press(self.display, "ctrl+End")
         if not harness.wait_until(lambda: self.driver.execute_script(
                 "const e = document.activeElement; const s = getSelection();"
-                "return !!e && e.classList.contains('be-editor') && !!s.focusNode &&"
+                "return document.hasFocus() && !!e && e.classList.contains('be-editor') && !!s.focusNode &&"
                 " e.lastElementChild.contains(s.focusNode)"), 60, 0.05):
-            raise RuntimeError("the caret never reached the note's end")
+            raise RuntimeError("the caret never reached the note's end, or the window lost the keyboard focus")
 
     def close(self):
         self.keyboard.close()
@@ -194,7 +217,11 @@ def measure(display):
         figures["close"] = (time.monotonic() - start) * 1000 if gone else float("inf")
         with open(path, encoding="utf-8") as f:
             text = f.read()
-        figures["kept"] = text.count("<p") == LINES and ("x" * KEYS) in text and ("y" * TYPING_KEYS) in text
+        # Every key once, at the note's end (the arrow keys leave the caret there); the first save gives
+        # each line its block id, the lines being otherwise as written.
+        expected = [plain_line("Lines", n) for n in range(LINES)]
+        expected[-1] = expected[-1].replace("</p>", "x" * KEYS + "y" * TYPING_KEYS + "z" * 5 + "</p>")
+        figures["kept"] = re.sub(r' data-pemro-block-id="\d+"', "", text) == "".join(expected)
         if not figures["kept"]:
             step(f"the file: {text.count('<p')} lines, {text.count('x')} x, {text.count('y')} y, ends {text[-200:]!r}")
         return figures
