@@ -259,13 +259,13 @@ TEST(CommandTable, ArgumentsThatAreNoObjectAreInvalid) {
 TEST(CommandTable, ArgumentsThatAreNoObjectAreInvalidForKeylessCommandsToo) {
   std::vector<std::string> lines;
   std::vector<std::string> expected;
-  for (const char* name : {"data_folder", "start_voice_typing", "get_system_specs", "read_settings_file",
+  for (const char* name : {"data_folder", "list_note_backups", "get_system_specs", "read_settings_file",
                            "note_backups_folder", "own_ai_key_get", "spellcheck_languages"}) {
     for (const char* value : {"[]", "\"x\"", "1", "null"}) {
       lines.push_back(std::string(name) + " " + value);
       expected.push_back("invalid args for command `" + std::string(name) + "`: the arguments are not a JSON object");
     }
-    // An object of keys it does not read calls it (its answer is its own: no microphone here).
+    // An object of keys it does not read calls it (its answer is its own).
     lines.push_back(std::string(name) + " {\"unread\": 1}");
     expected.emplace_back();
   }
