@@ -6,6 +6,7 @@ import hashlib
 import base64
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -17,6 +18,8 @@ from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.webkitgtk.options import Options
 from selenium.webdriver.webkitgtk.service import Service
+
+from support.page_watch import PageWatch, ProcessGone, descendants, threads
 
 BINARY = os.environ.get("TOVRIN_BINARY", "")
 SOURCE_DIR = os.environ.get("TOVRIN_SOURCE_DIR", "")
@@ -157,24 +160,63 @@ def seed_seen_before(driver):
         raise RuntimeError(f"could not seed the stored state: {failure}")
 
 
+class WatchedDriver(webdriver.Remote):
+    """A session whose commands fail at once, naming the process, once the page's process has died
+    under it; one that fails once the application has ended says so."""
+
+    tovrin_watch = None
+
+    def execute(self, driver_command, params=None):
+        watch = self.tovrin_watch
+        if watch:
+            watch.check()
+        try:
+            return super().execute(driver_command, params)
+        except Exception as error:
+            if watch:
+                try:
+                    watch.check(application_too=True)
+                except ProcessGone as gone:
+                    raise gone from error
+            raise
+
+
+# The sessions running now, whose page's death fails every wait (see wait_until).
+_watches = []
+
+
+def _check_pages():
+    for watch in list(_watches):
+        watch.check()
+
+
 def start_app(home, first_start=False):
     """A WebDriver session on a fresh run of the application, showing the entry page. Unless
     `first_start`, the storage is that of a start after the first (see SEEN_BEFORE); the notes
-    folder is whatever `home` holds either way."""
+    folder is whatever `home` holds either way. The application's log goes to TOVRIN_DRIVER_LOG,
+    else to a file of the session's own, where its page's death is read."""
     options = Options()
     options.binary_location = BINARY
     options.add_argument("--automation")
     # Not the MiniBrowser preset: the driver matches the name the application reports.
     options.set_capability("browserName", "tovrin")
-    service = Service(executable_path="/usr/bin/WebKitWebDriver", env=home.env(),
-                      log_path=os.environ.get("TOVRIN_DRIVER_LOG", os.devnull))
+    log = os.environ.get("TOVRIN_DRIVER_LOG", "")
+    own_log = not log
+    if own_log:
+        handle, log = tempfile.mkstemp(prefix="tovrin-app-", suffix=".log")
+        os.close(handle)
+    offset = os.path.getsize(log) if os.path.exists(log) else 0
+    service = Service(executable_path="/usr/bin/WebKitWebDriver", env=home.env(), log_path=log)
     service.start()
     try:
-        driver = webdriver.Remote(command_executor=service.service_url, options=options)
+        driver = WatchedDriver(command_executor=service.service_url, options=options)
     except Exception:
         service.stop()
         raise
     driver.tovrin_service = service
+    driver.tovrin_own_log = log if own_log else None
+    driver.tovrin_watch = PageWatch(service.process.pid, BINARY, log, offset)
+    _watches.append(driver.tovrin_watch)
     # A script the page runs is one call that cannot be followed as it goes: it has the hang guard.
     driver.set_script_timeout(HANG_GUARD_S)
     if not first_start:
@@ -184,11 +226,21 @@ def start_app(home, first_start=False):
     return driver
 
 
+def kill_page(driver, pid):
+    """Kills the page's process `pid` on purpose, as a crash would: the waits go on."""
+    driver.tovrin_watch.expect_death()
+    os.kill(pid, signal.SIGKILL)
+
+
 def quit_app(driver):
     """Closes the window the way the user does, then ends the session. Ending the session alone
     tears the page down without hiding it first, and WebKit drops what the page writes to its
     storage while it is torn down; closing the window hides it, so the page writes back what it
     holds, and the application ends once the page's calls have settled."""
+    # Asked to close and end whatever became of the page, so that no application outlives its session.
+    watch, driver.tovrin_watch = driver.tovrin_watch, None
+    if watch in _watches:
+        _watches.remove(watch)
     try:
         try:
             driver.execute_script("window.__TOVRIN__ && window.__TOVRIN__.invoke('plugin:window|close', {label: 'main'});")
@@ -201,6 +253,10 @@ def quit_app(driver):
             pass
     finally:
         driver.tovrin_service.stop()
+        if watch:
+            watch.stop()
+        if driver.tovrin_own_log:
+            os.remove(driver.tovrin_own_log)
 
 
 def _window_open(driver):
@@ -243,34 +299,10 @@ BUSY_SHARE = 0.25
 _SAMPLE_S = 1.0
 
 
-def _threads(pid):
-    """The ids of the threads of process `pid`; none once it has ended."""
-    try:
-        return os.listdir(f"/proc/{pid}/task")
-    except OSError:
-        return []
-
-
-def _descendants(pid):
-    """The ids of every process started under `pid`, at any depth."""
-    found, stack = [], [pid]
-    while stack:
-        parent = stack.pop()
-        for thread in _threads(parent):
-            try:
-                with open(f"/proc/{parent}/task/{thread}/children") as f:
-                    children = [int(child) for child in f.read().split()]
-            except OSError:
-                continue
-            found += children
-            stack += children
-    return found
-
-
 def held_open(path):
     """Whether a process this suite started holds the file at `path` open."""
     wanted = os.path.realpath(path)
-    for pid in _descendants(os.getpid()):
+    for pid in descendants(os.getpid()):
         try:
             fds = os.listdir(f"/proc/{pid}/fd")
         except OSError:
@@ -288,8 +320,8 @@ def _demand():
     """Nanoseconds each thread of this process's descendants has run or waited runnable for, by
     thread."""
     demand = {}
-    for pid in _descendants(os.getpid()):
-        for thread in _threads(pid):
+    for pid in descendants(os.getpid()):
+        for thread in threads(pid):
             try:
                 with open(f"/proc/{pid}/task/{thread}/schedstat") as f:
                     ran, waited = f.read().split()[:2]
@@ -331,6 +363,8 @@ def wait_until(predicate, timeout=10, interval=0.1, most=HANG_GUARD_S):
     activity = Activity()
     start = time.monotonic()
     while True:
+        # A page whose process has died answers nothing more, however long it is waited for.
+        _check_pages()
         current = value()
         if current:
             return current

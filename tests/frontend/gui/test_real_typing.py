@@ -6,14 +6,13 @@ a loaded machine does, so that the keys queue up behind it."""
 import html
 import os
 import re
-import signal
 import subprocess
 import time
 import unittest
 
 from selenium.webdriver.common.keys import Keys
 
-from support import real_clipboard, real_keys
+from support import harness, real_clipboard, real_keys
 from test_feature_task_timers import tasks_data
 from test_table_cells import ONENOTE_TABLE, cells
 from support.ui_driver import RealKeysTest, x_screenshot
@@ -102,7 +101,7 @@ class RealTypingCase(RealKeysTest):
         """Waits for the application to end, its page's process killed first when `kill`: the window
         goes once the page is done (or gone)."""
         if kill:
-            os.kill(self.web_process(), signal.SIGKILL)
+            self.kill_page()
         self.assertTrue(self.wait_until(lambda: not window_open(self.driver), 90), "the window did not close")
 
     def click_end_of(self, element):
@@ -116,6 +115,10 @@ class RealTypingCase(RealKeysTest):
             return bool(real_keys.xdotool(self.display, "search", "--onlyvisible", "--name", "^Tovrin$").split())
         except RuntimeError:  # none: xdotool says so by failing
             return False
+
+    def kill_page(self):
+        """Kills the page's process, as a crash would; the harness goes on waiting."""
+        harness.kill_page(self.driver, self.web_process())
 
     def web_process(self):
         """The id of the page's process: the web process started by the application's own."""
@@ -304,7 +307,7 @@ class TypingPutBackTest(RealTypingCase):
             self.press("ctrl+v")
             self.assertEqual(paragraphs(self.read(path)), ["opening words", "closing words"], "the page was not busy")
             first = self.web_process()
-            os.kill(first, signal.SIGKILL)
+            harness.kill_page(self.driver, first)
             # The shell read the pasted text at the key, as the page does, and keeps it with the typing.
             self.wait_file(lambda p, text: p == path and sentence in text, 60)
         self.shot("page-killed")
@@ -320,7 +323,7 @@ class TypingPutBackTest(RealTypingCase):
         # loaded again.
         for loads in (1, 2):
             self.assertTrue(self.wait_until(lambda: self.read_log(log).count("The page is loaded again") == loads, 60))
-            os.kill(self.web_process(), signal.SIGKILL)
+            self.kill_page()
         self.assertTrue(self.wait_until(lambda: "The page keeps dying" in self.read_log(log), 60), "no message")
         self.assertEqual(self.web_processes(), [], "the page was loaded again")
         self.shot("page-keeps-dying")
@@ -367,7 +370,7 @@ class TypingPutBackTest(RealTypingCase):
         self.press("ctrl+Delete")
         self.type("final", 25)
         self.assertEqual(paragraphs(self.read(path)), lines, "the page was not busy")
-        os.kill(self.web_process(), signal.SIGKILL)
+        self.kill_page()
         expected = ["one two final", "echo"]
         self.wait_file(lambda p, text: p == path and paragraphs(text) == expected, 60)
         self.shot("deletes-put-back")
@@ -400,7 +403,7 @@ class TypingPutBackTest(RealTypingCase):
         self.press("ctrl+BackSpace")
         self.type("Centre", 25)
         self.assertEqual(self.read(path), before, "the page was not busy")
-        os.kill(self.web_process(), signal.SIGKILL)
+        self.kill_page()
         typed = "Flights<br>Hotel Ibis Centre<br>Car"
         self.wait_file(lambda p, text: p == path and cells(text)[0] == typed, 60)
         self.assertEqual(self.read(path), before.replace("Flights<br>Hotel<br>Car", typed, 1))
@@ -469,7 +472,7 @@ class LinesPutBackTest(RealTypingCase):
                         self.type(part, 25)
                 try:
                     self.assertEqual(self.read(path), before, "the page was not busy")
-                    os.kill(self.web_process(), signal.SIGKILL)
+                    self.kill_page()
                     self.wait_until(lambda: blocks(self.read(path)) == expected, 60)
                     self.assertEqual(blocks(self.read(path)), expected)
                 finally:

@@ -4,7 +4,6 @@ changes; keys whose note is not known are offered rather than lost; a damaged jo
 freezes the page nor comes back at the next start."""
 import json
 import os
-import signal
 import time
 import unittest
 
@@ -72,7 +71,7 @@ class CountedKeysPutBackTest(JournalCase):
                 self.send(unsaved)
                 try:
                     self.assertEqual(self.read(path), before, "the page was not busy")
-                    os.kill(self.web_process(), signal.SIGKILL)
+                    self.kill_page()
                     self.wait_until(lambda: paragraphs(self.read(path)) == [expected, "the line after"], 60)
                     self.assertEqual(self.read(path), before.replace(f">{typed}<", f">{expected}<", 1))
                 finally:
@@ -108,7 +107,7 @@ class PutBackPlaceTest(JournalCase):
         real_keys.click_element(self.driver, self.display, self.origin, self.note_row("bravo"))
         # The kill comes while the click's work may still be on its way, as a crash would.
         time.sleep(0.3)
-        os.kill(self.web_process(), signal.SIGKILL)
+        self.kill_page()
         expected_alpha = before_alpha.replace(">alpha line<", f">alpha line{sentence}<", 1)
         self.wait_until(lambda: self.read(alpha) == expected_alpha, 60)
         self.assertEqual(self.read(alpha), expected_alpha)
