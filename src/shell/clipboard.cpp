@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -208,16 +209,31 @@ void on_image_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpoin
               });
 }
 
+// A paste key has the window read the clipboard's text at once (see read_pasted_text). An owner
+// that sends a large selection in pieces may serve one reader at a time (xclip ends the other's
+// transfer after its first piece, a cut the reader cannot tell from the end), so a read of the
+// page's starts once the window's reads are answered.
+void after_paste_keys(Shell& shell, std::function<void()> read) {
+  if (GtkMainWindow* window = shell.window.load()) return window->when_pastes_read(std::move(read));
+  read();
+}
+
 void read_text(PluginCall& call) {
-  gtk_clipboard_request_targets(desktop_clipboard(), on_targets, new TextRead{call.respond, false});
+  after_paste_keys(call.shell, [respond = call.respond] {
+    gtk_clipboard_request_targets(desktop_clipboard(), on_targets, new TextRead{respond, false});
+  });
 }
 
 void read_html(PluginCall& call) {
-  gtk_clipboard_request_targets(desktop_clipboard(), on_targets, new TextRead{call.respond, true});
+  after_paste_keys(call.shell, [respond = call.respond] {
+    gtk_clipboard_request_targets(desktop_clipboard(), on_targets, new TextRead{respond, true});
+  });
 }
 
 void read_image(PluginCall& call) {
-  gtk_clipboard_request_targets(desktop_clipboard(), on_image_targets, new Responder(call.respond));
+  after_paste_keys(call.shell, [respond = call.respond] {
+    gtk_clipboard_request_targets(desktop_clipboard(), on_image_targets, new Responder(respond));
+  });
 }
 
 // Makes the shell the clipboard's owner with `content` (taken over): its HTML and picture when it has

@@ -5,6 +5,7 @@
 #include <gdk/gdkx.h>
 
 #include <memory>
+#include <optional>
 
 namespace tovrin::shell {
 
@@ -17,6 +18,7 @@ struct Read {
   GdkDisplay* display = nullptr;
   Display* x = nullptr;
   Window window = None;
+  Atom target = None;
   Atom property = None;
   Atom incremental_type = None;
   std::size_t cap = 0;
@@ -91,20 +93,28 @@ bool take(Read* read, unsigned long length) {
   return true;
 }
 
+// The length an incremental transfer's first property announces, when it carries one.
+std::optional<unsigned long> announced_length(Read* read) {
+  Property announced;
+  if (XGetWindowProperty(read->x, read->window, read->property, 0, 1, False, read->incremental_type, &announced.type,
+                         &announced.format, &announced.items, &announced.bytes_after, &announced.data) != Success ||
+      announced.format != 32 || announced.items == 0) {
+    return std::nullopt;
+  }
+  return static_cast<unsigned long>(*reinterpret_cast<const long*>(announced.data)) & 0xffffffffUL;
+}
+
 void on_converted(Read* read, const XSelectionEvent& event) {
   if (event.property == None) return finish(read, std::unexpected(SelectionFailure::Empty));
   Property head;
   if (!peek(read, head)) return finish(read, std::unexpected(SelectionFailure::Empty));
   if (head.type == read->incremental_type) {
-    // The announced length comes first; the bytes follow once the property is deleted.
-    Property announced;
-    if (XGetWindowProperty(read->x, read->window, read->property, 0, 1, False, read->incremental_type, &announced.type,
-                           &announced.format, &announced.items, &announced.bytes_after, &announced.data) != Success ||
-        announced.items != 1 || announced.format != 32) {
-      return finish(read, std::unexpected(SelectionFailure::Empty));
+    // The bytes follow once the property is deleted. The length it carries is a lower bound, and
+    // may be left out (xclip gives none): one past the cap is refused at once, and the pieces are
+    // counted against the cap as they come either way.
+    if (const auto length = announced_length(read); length && *length > read->cap) {
+      return finish(read, std::unexpected(SelectionFailure::TooLarge));
     }
-    const auto length = static_cast<unsigned long>(*reinterpret_cast<const long*>(announced.data)) & 0xffffffffUL;
-    if (length > read->cap) return finish(read, std::unexpected(SelectionFailure::TooLarge));
     read->incremental = true;
     XDeleteProperty(read->x, read->window, read->property);
     XFlush(read->x);
@@ -144,6 +154,23 @@ GdkFilterReturn on_event(GdkXEvent* native, GdkEvent*, gpointer data) {
   return GDK_FILTER_REMOVE;
 }
 
+// Asks the owner for the selection. Run from the main loop rather than from the GTK clipboard
+// callback that chose the target: GTK deletes the property of the answer it handled once its callback
+// returns, and an owner sending in pieces that takes every deletion it sees for its reader's (xclip)
+// would take that one, come after the request, for the first piece read.
+gboolean request(gpointer data) {
+  auto* read = static_cast<Read*>(data);
+  read->window = XCreateSimpleWindow(read->x, DefaultRootWindow(read->x), 0, 0, 1, 1, 0, 0, 0);
+  // Before the request, so no piece of an incremental transfer goes unseen.
+  XSelectInput(read->x, read->window, PropertyChangeMask);
+  gdk_window_add_filter(nullptr, on_event, read);
+  XConvertSelection(read->x, XInternAtom(read->x, "CLIPBOARD", False), read->target, read->property, read->window,
+                    CurrentTime);
+  XFlush(read->x);
+  rearm(read);
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 void read_selection(GdkDisplay* display, GdkAtom target, std::size_t cap, SelectionDone done) {
@@ -152,17 +179,10 @@ void read_selection(GdkDisplay* display, GdkAtom target, std::size_t cap, Select
   read->x = GDK_DISPLAY_XDISPLAY(display);
   read->cap = cap;
   read->done = std::move(done);
+  read->target = gdk_x11_atom_to_xatom_for_display(display, target);
   read->property = XInternAtom(read->x, "TOVRIN_SELECTION", False);
   read->incremental_type = XInternAtom(read->x, "INCR", False);
-  read->window = XCreateSimpleWindow(read->x, DefaultRootWindow(read->x), 0, 0, 1, 1, 0, 0, 0);
-  // Before the request, so no piece of an incremental transfer goes unseen.
-  XSelectInput(read->x, read->window, PropertyChangeMask);
-  gdk_window_add_filter(nullptr, on_event, read.get());
-  XConvertSelection(read->x, XInternAtom(read->x, "CLIPBOARD", False),
-                    gdk_x11_atom_to_xatom_for_display(display, target), read->property, read->window, CurrentTime);
-  XFlush(read->x);
-  rearm(read.get());
-  (void)read.release();
+  g_idle_add(request, read.release());
 }
 
 }  // namespace tovrin::shell

@@ -1,9 +1,9 @@
 #pragma once
 // Reading what another program offers on the desktop's clipboard without trusting its size: the
-// size is learnt before the bytes come (the length an incremental transfer announces, or the
-// length of the property holding the whole), and the read stops, with nothing more allocated,
-// once the bytes pass the caller's cap. GTK's own read takes the whole selection first, whatever
-// its length, and aborts the process past 2 GB.
+// size is learnt before the bytes come where the owner tells it (the length of the property holding
+// the whole, or the least length an incremental transfer announces, which some owners leave out),
+// and the read stops, with nothing more allocated, once the bytes pass the caller's cap. GTK's own read takes the whole
+// selection first, whatever its length, and aborts the process past 2 GB.
 #include <gtk/gtk.h>
 
 #include <cstddef>

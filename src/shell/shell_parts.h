@@ -52,6 +52,8 @@ class GtkMainWindow final : public MainWindow {
   TypedKeys& typed_keys() { return typed_keys_; }
   // A paste key's text, read from the clipboard (see read_pasted_text).
   void paste_read(std::uint64_t page, std::uint64_t number, std::string text);
+  // Runs `then` once the clipboard has answered every paste key's read (at once when none waits).
+  void when_pastes_read(std::function<void()> then);
   // Where the page's close button is, in the page's CSS pixels (see CloseButton).
   void place_close_button(double x, double y, double width, double height) { close_button_.place(x, y, width, height); }
 
@@ -71,7 +73,6 @@ class GtkMainWindow final : public MainWindow {
   void after_page_gone();
   void show_page_failed();
   void read_pasted_text();
-  void when_pastes_read(std::function<void()> then);
   static void on_reload_clicked(GtkButton*, gpointer self);
   static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint, gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer self);

@@ -255,7 +255,7 @@ def quit_app(driver):
         driver.tovrin_service.stop()
         if watch:
             watch.stop()
-        if driver.tovrin_own_log:
+        if driver.tovrin_own_log and os.path.exists(driver.tovrin_own_log):
             os.remove(driver.tovrin_own_log)
 
 

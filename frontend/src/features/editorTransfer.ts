@@ -3,7 +3,9 @@
 // pictures, arrive as a paste of nothing, and the shell reads them. A drop from the desktop: pictures land in the note, other files are
 // imported as the note list imports them (their addresses are never typed into the note), and a
 // web address becomes a link.
-import { readForPaste } from "../host/clipboard";
+import { isTooLargeToPaste, readForPaste } from "../host/clipboard";
+import { failureText } from "../host/failures";
+import { raiseNotice } from "../host/notices";
 import { ownCopyOf } from "./noteCopies";
 import type { NoteEditorHandle } from "../blockeditor/types";
 import { imagesOf, insertBytes, insertFiles, insertPaths } from "./images/editorImages";
@@ -63,6 +65,7 @@ export function wireEditorTransfer(editor: TransferEditor, root: HTMLElement): (
     e.stopPropagation();
     const read = readForPaste().catch((error) => {
       console.error("Could not read the clipboard:", error);
+      if (isTooLargeToPaste(error)) raiseNotice({ kind: "error", title: "pasteRefused", detail: failureText(error) });
       return null;
     });
     // The keys typed from now on wait for the text, which the shell reads meanwhile.

@@ -1,5 +1,6 @@
 // The desktop clipboard: text, and HTML with a plain-text alternative.
 import { invoke } from "./bridge";
+import { failureText } from "./failures";
 
 // Rejects when the clipboard is empty or holds no text. Reads every target X programs offer text
 // under (UTF8_STRING, STRING, TEXT, text/plain and its UTF-8 form).
@@ -40,9 +41,25 @@ async function readImage(): Promise<Uint8Array> {
 /** What a paste takes from the clipboard: HTML and text, else a picture; null when it holds neither. */
 export type ClipboardContent = { html: string; text: string } | { image: Uint8Array } | null;
 
+// The shell refuses a copy larger than a paste takes in words that say so; its other failures mean
+// the clipboard holds nothing of the kind asked for.
+export const isTooLargeToPaste = (error: unknown) => failureText(error).includes("too large to paste");
+
+const noneUnlessTooLarge =
+  <T>(none: T) =>
+  (error: unknown): T => {
+    if (isTooLargeToPaste(error)) throw error;
+    return none;
+  };
+
+/**
+ * Rejects with the shell's words when what the clipboard holds is too large to paste. One read at a
+ * time: an owner that sends in pieces (xclip) takes what another read does for a step of its own.
+ */
 export async function readForPaste(): Promise<ClipboardContent> {
-  const [html, text] = await Promise.all([readHtml().catch(() => ""), readText().catch(() => "")]);
+  const html = await readHtml().catch(noneUnlessTooLarge(""));
+  const text = await readText().catch(noneUnlessTooLarge(""));
   if (html || text) return { html, text };
-  const image = await readImage().catch(() => null);
+  const image = await readImage().catch(noneUnlessTooLarge(null));
   return image ? { image } : null;
 }

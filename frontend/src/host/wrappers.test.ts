@@ -142,4 +142,27 @@ describe("what a paste reads from the clipboard through the shell", () => {
     holding(answers);
     await expect(clipboard.readForPaste()).resolves.toEqual(expected);
   });
+
+  const pictureRefusal = "The copied picture is too large to paste: pictures of up to 50 MB can be added.";
+  const textRefusal = "The copied text is too large to paste: a note holds at most 256 MB of text.";
+  it.each<[string, Record<string, unknown>, string]>([
+    ["a picture too large", { read_image: pictureRefusal }, pictureRefusal],
+    [
+      "text too large, with a picture besides",
+      { read_text: textRefusal, read_image: new Uint8Array([1]) },
+      textRefusal,
+    ],
+  ])("says why it takes nothing: %s", async (_name, refusals, reason) => {
+    (globalThis as { window?: unknown }).window = {
+      __TOVRIN__: {
+        invoke: (command: string) => {
+          const name = command.replace("plugin:clipboard-manager|", "");
+          const answer = refusals[name];
+          if (typeof answer === "string") return Promise.reject(answer);
+          return answer === undefined ? Promise.reject("nothing of that kind") : Promise.resolve(answer);
+        },
+      },
+    };
+    await expect(clipboard.readForPaste()).rejects.toBe(reason);
+  });
 });

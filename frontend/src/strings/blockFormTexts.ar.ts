@@ -41,4 +41,5 @@ export const blockFormTextsAr: Record<keyof typeof blockFormTextsEn, string> = {
   editorUndrawnLines: "أسطر لم تُعرض بعد. اضغط Enter لعرضها.",
   editorPasting: "جارٍ اللصق…",
   editorPasteTooLarge: "لم يُلصق شيء: حجم النص {{size}} ميغابايت، والملاحظة تتسع لـ {{limit}} ميغابايت على الأكثر.",
+  pasteRefused: "لم يُلصق شيء.",
 } as const;

@@ -40,6 +40,7 @@ export const blockFormTextsEn = {
   editorUndrawnLines: "Lines not shown yet. Press Enter to show them.",
   editorPasting: "Pasting…",
   editorPasteTooLarge: "Nothing was pasted: the text is {{size}} MB, and a note holds at most {{limit}} MB.",
+  pasteRefused: "Nothing was pasted.",
 } as const;
 
 // The table key of one of the editor's own texts: "playVideo" is editorPlayVideo.

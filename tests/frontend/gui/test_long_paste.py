@@ -5,11 +5,19 @@ take the note past what the editor edits is refused in words and the note's file
 import html
 import os
 import re
+import struct
+import subprocess
+import zlib
 
-from support.real_clipboard import offer
-from support import real_keys
-from support.ui_driver import x_screenshot
-from test_desktop_transfer import DesktopSuite
+import gi
+
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf  # noqa: E402
+
+from support.real_clipboard import offer  # noqa: E402
+from support import real_keys  # noqa: E402
+from support.ui_driver import x_screenshot  # noqa: E402
+from test_desktop_transfer import DesktopSuite  # noqa: E402
 
 
 # Plain text with what the note's HTML must escape, and letters outside ASCII.
@@ -182,3 +190,85 @@ class PasteIntoNewNoteTest(DesktopSuite):
         self.assertEqual(sorted(after), sorted(before))
         del after[path], before[path]
         self.assertEqual(after, before)
+
+
+def noise_png(width, height):
+    """A PNG of random pixels, which no compression makes smaller: about 3 bytes a pixel."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + os.urandom(width * 3) for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows, 1)) + chunk(b"IEND", b""))
+
+
+def pixels(picture):
+    """The size and pixels of a picture (PNG bytes, or the path of its file)."""
+    if isinstance(picture, bytes):
+        loader = GdkPixbuf.PixbufLoader()
+        loader.write(picture)
+        loader.close()
+        image = loader.get_pixbuf()
+    else:
+        image = GdkPixbuf.Pixbuf.new_from_file(picture)
+    return image.get_width(), image.get_height(), image.get_has_alpha(), image.get_pixels()
+
+
+class LargeCopiesTest(DesktopSuite):
+    """A picture of megabytes held by xclip, which sends it in pieces without telling its length
+    first, pasted with Ctrl+V; and a picture of gigabytes, refused in words with the note untouched."""
+    type = LongPasteTest.type
+
+    def stored_pictures(self):
+        """The pictures' files in the notes folder, by name (those still being written are hidden)."""
+        assets = os.path.join(self.notes_root(), ".assets")
+        names = [n for n in os.listdir(assets) if not n.startswith(".")] if os.path.isdir(assets) else []
+        return {name: os.path.join(assets, name) for name in names}
+
+    def test_xclip_s_copy_of_a_3_mb_picture_pastes_whole(self):
+        picture = noise_png(1000, 1000)
+        self.assertGreater(len(picture), 3_000_000)
+        path = self.note_path("Desk", "Inbox", "Memo")
+        self.open_note("Inbox", "Memo")
+        self.caret_at_end()
+        before = self.stored_pictures()
+        # A screenshot piped into xclip, as a person's screenshot key does.
+        with offer(self.env, {"image/png": picture}, timeout=120):
+            self.key("ctrl+v")
+            self.assertTrue(self.wait_until(lambda: set(self.stored_pictures()) - set(before), 120),
+                            "no picture was stored")
+        (name,) = set(self.stored_pictures()) - set(before)
+        self.assertTrue(pixels(self.stored_pictures()[name]) == pixels(picture), "the stored picture is not the copied one")
+        self.file_holds(path, f"asset://{name}")
+        self.wait_css('.note-body[data-ready="true"] .be-editor img')
+        x_screenshot("xclip-picture-pasted.png")
+
+    def test_a_picture_of_3_gb_is_refused_as_too_large(self):
+        helper = os.environ.get("TOVRIN_OFFER_SELECTION", "")
+        if not helper:
+            self.skipTest("TOVRIN_OFFER_SELECTION does not name the offering helper")
+        path = self.note_path("Desk", "Inbox", "Links")
+        self.open_note("Inbox", "Links")
+        self.caret_at_end()
+        pictures = self.stored_pictures()
+        # A program that sends 3 GB of a picture in pieces, without its length, as xclip does.
+        owner = subprocess.Popen([helper, "image/png", "none", str(3 << 30)], env=self.env, stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE, text=True)
+        try:
+            self.assertEqual(owner.stdout.readline().strip(), "ready")
+            self.key("ctrl+v")
+            refused = lambda: [n for n in self.driver.execute_script("return window.__tovrinData.raisedNotices();")
+                               if n["title"] == "pasteRefused"]
+            self.assertTrue(self.wait_until(refused, 120), "nothing was said")
+            self.assertEqual(refused()[0]["detail"],
+                             "The copied picture is too large to paste: pictures of up to 50 MB can be added.")
+            x_screenshot("xclip-picture-refused.png")
+        finally:
+            owner.stdin.close()
+            sent = int(owner.stdout.readline().split()[1])
+            owner.wait(10)
+            owner.stdout.close()
+        self.assertLess(sent, 51 << 20)
+        self.type(" next")
+        self.file_holds(path, "next")
+        self.assertEqual(paragraphs(self.read(path)), ["first line", "second line next"])
+        self.assertEqual(self.stored_pictures(), pictures)

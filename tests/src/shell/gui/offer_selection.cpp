@@ -1,8 +1,8 @@
 // Test helper: owns the desktop's clipboard and offers one target through an incremental
-// transfer that announces <announced> bytes and then sends <sent> zero bytes, each piece made as
-// it goes, so that a selection of gigabytes holds no memory here. Prints "ready" once it owns the
-// clipboard and serves until its standard input closes (or two minutes pass).
-// Usage: tovrin-test-offer-selection <target> <announced> <sent>   (the display comes from DISPLAY)
+// transfer that announces <announced> bytes ("none": no length at all, as xclip sends it) and then
+// sends <sent> zero bytes, each piece made as it goes, so that a selection of gigabytes holds no memory here. Prints
+// "ready" once it owns the clipboard and serves until its standard input closes (or two minutes pass). Usage:
+// tovrin-test-offer-selection <target> <announced> <sent>   (the display comes from DISPLAY)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <sys/select.h>
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -46,7 +47,8 @@ int main(int argc, char** argv) {
   const Atom targets = XInternAtom(x, "TARGETS", False);
   const Atom incremental = XInternAtom(x, "INCR", False);
   const Atom target = XInternAtom(x, argv[1], False);
-  const long announced = std::strtol(argv[2], nullptr, 10);
+  const bool unannounced = std::string_view(argv[2]) == "none";
+  const long announced = unannounced ? 0 : std::strtol(argv[2], nullptr, 10);
   const unsigned long sent = std::strtoul(argv[3], nullptr, 10);
   const Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(x, clipboard, window, CurrentTime);
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   const std::vector<char> zeros(256 * 1024, 0);
   Transfer transfer;
+  unsigned long taken = 0;
   const std::time_t end = std::time(nullptr) + 120;
   while (std::time(nullptr) < end) {
     while (XPending(x)) {
@@ -79,7 +82,7 @@ int main(int argc, char** argv) {
         } else if (request.target == target) {
           XSelectInput(x, request.requestor, PropertyChangeMask);
           XChangeProperty(x, request.requestor, request.property, incremental, 32, PropModeReplace,
-                          reinterpret_cast<const unsigned char*>(&announced), 1);
+                          reinterpret_cast<const unsigned char*>(&announced), unannounced ? 0 : 1);
           transfer = Transfer{request.requestor, request.property, sent};
         } else {
           answer.property = None;
@@ -95,6 +98,7 @@ int main(int argc, char** argv) {
                         reinterpret_cast<const unsigned char*>(zeros.data()), static_cast<int>(piece));
         XSync(x, False);
         transfer.remaining -= piece;
+        if (!failed) taken += piece;
         if (piece == 0 || failed) transfer = Transfer{};
       }
     }
@@ -110,5 +114,6 @@ int main(int argc, char** argv) {
     }
   }
   XCloseDisplay(x);
+  std::printf("sent %lu\n", taken);
   return 0;
 }

@@ -400,8 +400,9 @@ class ClipboardTest(harness.SharedAppTest):
         self.assertIn("ok", self.invoke("plugin:clipboard-manager|read_image"))
 
     def offered(self, target, announced, sent):
-        """A program that announces `announced` bytes of `target` and then sends `sent` zero bytes,
-        without holding them, until the test ends."""
+        """A program that announces `announced` bytes of `target` ("none": no length, as xclip
+        announces a large copy) and then sends `sent` zero bytes, without holding them, until the
+        test ends or `sent_bytes` is asked for."""
         helper = os.environ.get("TOVRIN_OFFER_SELECTION", "")
         if not helper:
             self.skipTest("TOVRIN_OFFER_SELECTION does not name the offering helper")
@@ -409,24 +410,40 @@ class ClipboardTest(harness.SharedAppTest):
                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.addCleanup(lambda: (owner.stdin.close(), owner.wait(10), owner.stdout.close()))
         self.assertEqual(owner.stdout.readline().strip(), "ready")
+        return owner
+
+    @staticmethod
+    def sent_bytes(owner):
+        """What an offering program sent before it was ended."""
+        owner.stdin.close()
+        return int(owner.stdout.readline().split()[1])
 
     def test_a_copy_larger_than_a_paste_takes_is_refused_by_its_size_before_its_bytes(self):
         picture = "The copied picture is too large to paste: pictures of up to 50 MB can be added."
         text = "The copied text is too large to paste: a note holds at most 256 MB of text."
-        # (what, target, bytes announced, bytes sent, read command, answer)
+        # (what, target, bytes announced, bytes sent, read command, answer, most bytes taken)
+        piece = 256 << 10
         cases = [
-            ("a picture announced at 3 GB", "image/png", 3 << 30, 0, "read_image", picture),
-            ("a picture announced small that goes on past 50 MB", "image/png", 1, 51 << 20, "read_image", picture),
-            ("text announced at 3 GB", "UTF8_STRING", 3 << 30, 0, "read_text", text),
-            ("HTML announced at 3 GB", "text/html", 3 << 30, 0, "read_html", text),
+            ("a picture announced at 3 GB", "image/png", 3 << 30, 0, "read_image", picture, 0),
+            ("a picture announced small that goes on past 50 MB", "image/png", 1, 51 << 20, "read_image", picture,
+             (50 << 20) + piece),
+            # xclip announces no length for a copy past its piece size.
+            ("a picture of 3 GB sent without a length", "image/png", "none", 3 << 30, "read_image", picture,
+             (50 << 20) + piece),
+            ("text announced at 3 GB", "UTF8_STRING", 3 << 30, 0, "read_text", text, 0),
+            ("HTML announced at 3 GB", "text/html", 3 << 30, 0, "read_html", text, 0),
         ]
-        for what, target, announced, sent, command, answer in cases:
+        for what, target, announced, sent, command, answer, most in cases:
             with self.subTest(what):
-                self.offered(target, announced, sent)
+                owner = self.offered(target, announced, sent)
                 self.assertEqual(self.invoke("plugin:clipboard-manager|" + command), {"error": answer})
-        # The window lives on and reads what fits.
+                self.assertLessEqual(self.sent_bytes(owner), most)
+        # The window lives on and reads what fits, with a length told or not.
         self.offered("UTF8_STRING", 3, 3)
         self.assertEqual(self.invoke("plugin:clipboard-manager|read_text"), {"ok": ""})
+        owner = self.offered("UTF8_STRING", "none", 8 << 20)
+        self.assertEqual(self.invoke("plugin:clipboard-manager|read_text"), {"ok": ""})
+        self.assertEqual(self.sent_bytes(owner), 8 << 20)
         self.assertEqual(self.invoke("plugin:clipboard-manager|write_text", {"text": "after \u00e9"}), {"ok": None})
         self.assertEqual(self.invoke("plugin:clipboard-manager|read_text"), {"ok": "after \u00e9"})
 
