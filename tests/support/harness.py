@@ -173,11 +173,13 @@ class WatchedDriver(webdriver.Remote):
         try:
             return super().execute(driver_command, params)
         except Exception as error:
-            if watch:
+            # The driver may answer before the application has said its page died: asked for a moment.
+            for _ in range(10 if watch else 0):
                 try:
                     watch.check(application_too=True)
                 except ProcessGone as gone:
                     raise gone from error
+                time.sleep(0.1)
             raise
 
 

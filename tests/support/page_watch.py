@@ -89,6 +89,7 @@ class PageWatch:
         self.page_death = None
         self.app_death = None
         self.lock = threading.Lock()
+        self.looking = threading.Lock()
         self.stopped = threading.Event()
         self.thread = threading.Thread(target=self._follow, name="page-watch", daemon=True)
         self.thread.start()
@@ -105,7 +106,10 @@ class PageWatch:
 
     def check(self, application_too=False):
         """Raises ProcessGone once the page's process has died unasked for; with `application_too`,
-        also once the application has ended (a window closed on purpose ends it too)."""
+        also once the application has ended (a window closed on purpose ends it too), looked for at
+        once rather than at the next look."""
+        if application_too:
+            self._look()
         with self.lock:
             death = self.page_death or (self.app_death if application_too else None)
         if death:
@@ -133,6 +137,10 @@ class PageWatch:
         return [line.decode(errors="replace") for line in lines]
 
     def _look(self):
+        with self.looking:
+            self._look_once()
+
+    def _look_once(self):
         if self.app is None:
             self.app = self._find_app()
         deaths = sum(1 for line in self._new_lines() if line.startswith(DEATH_LINES))
