@@ -52,8 +52,7 @@ int main(int argc, char** argv) {
     TimingHost host;
     Dictation dictation;
     const auto started = Clock::now();
-    auto ok =
-        dictation.start(host, {installed_model_folder(), std::filesystem::path(argv[i]), std::nullopt}, std::nullopt);
+    auto ok = dictation.start(host, {installed_model_folder(), std::filesystem::path(argv[i])});
     if (!ok) {
       std::fprintf(stderr, "%s: %s\n", argv[i], ok.error().c_str());
       return 1;

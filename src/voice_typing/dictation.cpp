@@ -19,22 +19,11 @@ const char* reason_name(EndReason reason) {
   return "stopped";
 }
 
-namespace {
-
-void wait_for_gate(const std::optional<std::filesystem::path>& gate) {
-  if (!gate) return;
-  std::error_code ec;
-  while (!std::filesystem::exists(*gate, ec)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-}
-
-}  // namespace
-
 // The audio arrives on GStreamer's thread and waits in a queue; the session's own thread loads the
 // model (seconds, so audio spoken meanwhile is kept) and runs the recognizer.
 class Session {
  public:
-  Session(Host& host, DictationSettings settings, SessionTag tag)
-      : host_(host), settings_(std::move(settings)), tag_(tag) {}
+  Session(Host& host, DictationSettings settings) : host_(host), settings_(std::move(settings)) {}
 
   ~Session() {
     end(EndReason::Stopped);
@@ -63,19 +52,15 @@ class Session {
     };
     auto source = open_audio(settings_.recording, std::move(handlers));
     if (!source) return std::unexpected(source.error());
-    source_ = std::move(*source);  // no other thread runs yet
+    source_ = std::move(*source);
     thread_ = std::thread([this] { run(); });
     return {};
   }
 
-  // The microphone closes here and now, even while the model is still loading on the thread.
   void end(EndReason reason) {
-    {
-      std::lock_guard lock(mutex_);
-      if (!end_) end_ = reason;
-      wake_.notify_one();
-    }
-    close_audio();
+    std::lock_guard lock(mutex_);
+    if (!end_) end_ = reason;
+    wake_.notify_one();
   }
 
   // Neither ended nor told to end.
@@ -84,32 +69,11 @@ class Session {
     return !finished_ && !end_;
   }
 
-  bool finished() {
-    std::lock_guard lock(mutex_);
-    return finished_;
-  }
-
-  const SessionTag& tag() const { return tag_; }
-
  private:
-  void emit(const char* event, json payload) {
-    if (tag_) payload["session"] = *tag_;
-    host_.emit(event, payload);
-  }
-
-  // The source is destroyed outside the session's lock: its handlers take that lock, and the
-  // source waits for them as it closes.
-  void close_audio() {
-    std::unique_ptr<AudioSource> source;
-    {
-      std::lock_guard lock(source_mutex_);
-      source.swap(source_);
-    }
-  }
+  void emit(const char* event, json payload) { host_.emit(event, payload); }
 
   void run() {
     const auto deadline = std::chrono::steady_clock::now() + kLongestListening;
-    wait_for_gate(settings_.model_gate);
     auto recognizer = open_recognizer(settings_.model_folder);
     std::optional<EndReason> reason;
     std::string error;
@@ -117,13 +81,12 @@ class Session {
       reason = EndReason::Failed;
       error = recognizer.error();
     } else {
-      // Told to end while the model loaded: it never listened.
-      if (listening()) emit("voice-typing-started", {{"language", kModelLanguage}});
+      emit("voice-typing-started", {{"language", kModelLanguage}});
       reason = listen(**recognizer, deadline);
       if (reason == EndReason::Failed) error = "The microphone stopped working.";
     }
     // Stopped before anything else runs on this thread: no more audio, no more events after "ended".
-    close_audio();
+    source_.reset();
     if (recognizer) {
       if (auto text = (*recognizer)->finish()) emit("voice-typing-final", {{"text", *text}});
     }
@@ -165,8 +128,6 @@ class Session {
 
   Host& host_;
   const DictationSettings settings_;
-  const SessionTag tag_;
-  std::mutex source_mutex_;
   std::unique_ptr<AudioSource> source_;
   std::thread thread_;
   std::mutex mutex_;
@@ -185,30 +146,20 @@ bool Dictation::listening() {
   return session_ && session_->listening();
 }
 
-void Dictation::reap() {
-  std::erase_if(ending_, [](const std::unique_ptr<Session>& session) { return session->finished(); });
-}
-
-std::expected<void, std::string> Dictation::start(Host& host, const DictationSettings& settings, SessionTag tag) {
+std::expected<void, std::string> Dictation::start(Host& host, const DictationSettings& settings) {
   if (auto model = check_model(settings.model_folder); !model) return std::unexpected(model.error());
   std::lock_guard lock(mutex_);
-  // One microphone at a time: the session under way lets go of it now, and finishes on its own
-  // thread (a model still loading is not waited for here, on the UI thread).
-  if (session_) {
-    session_->end(EndReason::Stopped);
-    ending_.push_back(std::move(session_));
-  }
-  reap();
-  auto session = std::make_unique<Session>(host, settings, tag);
+  // A session that was told to end may still be finishing; one microphone pipeline at a time.
+  session_.reset();
+  auto session = std::make_unique<Session>(host, settings);
   if (auto started = session->start(); !started) return std::unexpected(started.error());
   session_ = std::move(session);
   return {};
 }
 
-void Dictation::stop(EndReason reason, SessionTag tag) {
+void Dictation::stop(EndReason reason) {
   std::lock_guard lock(mutex_);
-  if (session_ && (!tag || session_->tag() == tag)) session_->end(reason);
-  reap();
+  if (session_) session_->end(reason);
 }
 
 }  // namespace tovrin::voice_typing
