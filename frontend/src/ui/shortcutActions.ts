@@ -5,6 +5,7 @@
 import { keysText, primaryKeys, QUICK_NOTES_WINDOW_SHORTCUTS, SHORTCUTS } from "../library/shortcutCatalogue";
 import { activeProfile } from "../library/shortcutProfiles";
 import { readText } from "../host/clipboard";
+import { LONG_PASTE_CHARS } from "../blockeditor/longPaste";
 import { commands } from "../host/commands";
 import { storedImageData } from "../features/images/editorImages";
 import { referenceInChat, toggleChatPanel } from "../features/ai/chat";
@@ -222,9 +223,18 @@ const ASKING_ACTIONS: Record<string, (editor: NoteEditorHandle) => Promise<(() =
   "add-edit-link": askLink,
 };
 
+// The keys typed while the shell reads the clipboard go in after the text. A long text goes in as
+// a long paste does, a piece at a time with its progress shown: typed in whole, it would hold the
+// page for minutes.
 async function pastePlain(editor: NoteEditorHandle): Promise<void> {
-  const text = await readText().catch(() => "");
-  if (text) editor.insertText(text);
+  const read = readText().catch(() => "");
+  await editor.editor.pasteLater(
+    read.then((text) => {
+      if (text.length > LONG_PASTE_CHARS) return { html: "", text };
+      if (text) editor.insertText(text);
+      return null;
+    }),
+  );
 }
 
 // The menus a shortcut opens: actions of the catalogue, at the caret when a note has the focus.

@@ -215,7 +215,8 @@ def pixels(picture):
 
 class LargeCopiesTest(DesktopSuite):
     """A picture of megabytes held by xclip, which sends it in pieces without telling its length
-    first, pasted with Ctrl+V; and a picture of gigabytes, refused in words with the note untouched."""
+    first, pasted with Ctrl+V; 8 MB of text held by xclip the same way, pasted without formatting
+    with keys typed behind it; and a picture of gigabytes, refused in words with the note untouched."""
     type = LongPasteTest.type
 
     def stored_pictures(self):
@@ -241,6 +242,22 @@ class LargeCopiesTest(DesktopSuite):
         self.file_holds(path, f"asset://{name}")
         self.wait_css('.note-body[data-ready="true"] .be-editor img')
         x_screenshot("xclip-picture-pasted.png")
+
+    def test_xclip_s_8_mb_of_text_pastes_without_formatting_with_the_keys_typed_behind_it(self):
+        lines = pasted_lines(92_000)
+        text = "\n".join(lines)
+        self.assertGreater(len(text.encode("utf-8")), 8_000_000)
+        path = self.note_path("Desk", "Inbox", "Trip")
+        self.open_note("Inbox", "Trip")
+        self.caret_at_end()
+        before = paragraphs(self.read(path))
+        # Plain text continues the line at the caret; the keys typed at once come after all of it.
+        with offer(self.env, {"UTF8_STRING": text.encode("utf-8")}, timeout=120):
+            self.key("ctrl+alt+v")
+            self.type(" typed behind")
+            self.file_holds(path, "typed behind", timeout=280)
+        self.assertEqual(paragraphs(self.read(path)),
+                         [*before[:-1], before[-1] + lines[0], *lines[1:-1], lines[-1] + " typed behind"])
 
     def test_a_picture_of_3_gb_is_refused_as_too_large(self):
         helper = os.environ.get("TOVRIN_OFFER_SELECTION", "")
