@@ -389,7 +389,7 @@ export class BlockDocument {
   clear_history(): void {
     this.e.history_clear(this.handle);
   }
-  /** The history as text ("PEMRO-HISTORY 1" …), keeping the newest `maxUndo` and `maxRedo` steps. */
+  /** The history as text ("PEMRO-HISTORY 2" …), keeping the newest `maxUndo` and `maxRedo` steps. */
   export_history(maxUndo: number, maxRedo: number): string {
     return readOut(this.e, this.e.history_export(this.handle, maxUndo, maxRedo));
   }

@@ -70,8 +70,11 @@ class ShortcutProfilesTest(RealKeysTest):
 
         # A name is kept too when the field is left for another control.
         self.css('[data-action="new-profile"]').click()
-        self.name_field("Custom Profile 2")
+        field = self.name_field("Custom Profile 2")
         self.type("draft")
+        # The click is the driver's, not the X server's, so it could overtake the last keys: a person
+        # clicks once the name reads as typed.
+        self.assertTrue(self.wait_until(lambda: field.get_attribute("value") == "draft"), field.get_attribute("value"))
         self.css('input[aria-label="Search shortcuts"]').click()
         self.wait_profiles(["Default", "writing", "draft"], "draft")
 

@@ -59,7 +59,7 @@ class AppEditorTest(UiTest):
             .get_attribute("data-tab-note")
         # Another note in the pane and back: the history is kept, and the typing can still be undone.
         self.open_tab("elsewhere")
-        self.assertTrue(self.wait_until(lambda: (self.session_history(note_id) or "").startswith("PEMRO-HISTORY 1")))
+        self.assertTrue(self.wait_until(lambda: (self.session_history(note_id) or "").startswith("PEMRO-HISTORY 2")))
         self.open_tab("history").click()
 
         def undo_reaches_the_file():
