@@ -1,9 +1,10 @@
 // What other programs hand a note editor. A paste: the web view hands the page "text/plain",
 // "text/html" and files; text it does not take from the targets X programs offer, and copied
-// pictures, arrive as a paste of nothing, and the shell reads them. A drop from the desktop: pictures land in the note, other files are
+// pictures, arrive as a paste of nothing, and the shell reads them, as it reads UTF-8 text that
+// the web view read as Latin-1. A drop from the desktop: pictures land in the note, other files are
 // imported as the note list imports them (their addresses are never typed into the note), and a
 // web address becomes a link.
-import { isTooLargeToPaste, readForPaste } from "../host/clipboard";
+import { isTooLargeToPaste, mayBeMisreadUtf8, readForPaste } from "../host/clipboard";
 import { failureText } from "../host/failures";
 import { raiseNotice } from "../host/notices";
 import { ownCopyOf } from "./noteCopies";
@@ -42,6 +43,8 @@ const carriesFiles = (data: DataTransfer) =>
 
 export function wireEditorTransfer(editor: TransferEditor, root: HTMLElement): () => void {
   const paste = (e: ClipboardEvent) => {
+    // A paste into a field of the note (a table cell's, a form's) the page's field pastes took.
+    if (e.defaultPrevented) return;
     const files = imagesOf(e.clipboardData?.files);
     if (files.length > 0) {
       e.preventDefault();
@@ -60,7 +63,9 @@ export function wireEditorTransfer(editor: TransferEditor, root: HTMLElement): (
       void editor.pasteLater(Promise.resolve(own));
       return;
     }
-    if (data && (data.getData("text/plain") || data.getData("text/html"))) return;
+    // A text the web view read one byte a character is read again, from its bytes, by the shell.
+    const plain = data?.getData("text/plain") ?? "";
+    if (data && (data.getData("text/html") || (plain && !mayBeMisreadUtf8(plain)))) return;
     e.preventDefault();
     e.stopPropagation();
     const read = readForPaste().catch((error) => {

@@ -13,6 +13,31 @@ export function readHtml(): Promise<string> {
   return invoke<string>("plugin:clipboard-manager|read_html", {});
 }
 
+/**
+ * Whether a pasted text, as the web view hands it over, may be UTF-8 it read as Latin-1: the web
+ * view reads a text another program offers only under the bare "text/plain" (or TEXT or STRING)
+ * one byte a character. Such a text has no character above one byte, and its bytes read as UTF-8
+ * with one above ASCII. The shell then reads the copy from its own bytes (see readText); a text
+ * whose bytes are no UTF-8 was Latin-1 and is right as it came.
+ */
+export function mayBeMisreadUtf8(text: string): boolean {
+  let beyondAscii = false;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    if (code > 0xff) return false;
+    if (code > 0x7f) beyondAscii = true;
+  }
+  if (!beyondAscii) return false;
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  try {
+    new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 export async function writeText(text: string): Promise<void> {
   await invoke<null>("plugin:clipboard-manager|write_text", { text });
 }

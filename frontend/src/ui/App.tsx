@@ -18,6 +18,7 @@ import { SelectionBubble } from "./editor/SelectionBubble";
 import { SlashMenu } from "./editor/SlashMenu";
 import { useOverlays } from "../shared/overlays";
 import { textMenu } from "../shared/textMenu";
+import { wireFieldPastes } from "../shared/fieldPastes";
 import { useT } from "../shared/i18n";
 import { useShortcutHandler } from "./useShortcuts";
 import { startModalFocusTrap } from "./common/modalFocus";
@@ -191,7 +192,9 @@ export default function App() {
       if (editable) useOverlays.getState().openMenu(e.clientX, e.clientY, textMenu(editable));
     };
     window.addEventListener("contextmenu", noMenu);
+    const stopFieldPastes = wireFieldPastes(document);
     return () => {
+      stopFieldPastes();
       document.removeEventListener("visibilitychange", hide);
       window.removeEventListener("pagehide", flushPendingSaves);
       unregisterClose();

@@ -246,6 +246,10 @@ class DesktopSuite(SharedUiTest):
                         + json.dumps(self.driver.execute_script("return window.__tovrinDrag")))
 
 
+# Arabic, accents, a dash and an emoji: none of them one byte in UTF-8.
+UTF8_WORDS = "from plain \u0645\u0631\u062d\u0628\u0627 caf\u00e9 \u2013 na\u00efve \U0001f600"
+
+
 class ClipboardTest(DesktopSuite):
     def paste_from(self, offered, expected, shot):
         self.open_note("Inbox", "Plans")
@@ -263,7 +267,8 @@ class ClipboardTest(DesktopSuite):
             ("STRING", b"from string caf\xe9", "from string caf\u00e9"),
             ("TEXT", b"from text", "from text"),
             ("text/plain;charset=utf-8", "from charset caf\u00e9".encode("utf-8"), "from charset caf\u00e9"),
-            ("text/plain", b"from plain", "from plain"),
+            # UTF-8 is what Linux programs put under the bare MIME name too.
+            ("text/plain", UTF8_WORDS.encode("utf-8"), UTF8_WORDS),
         ]
         for target, data, expected in cases:
             with self.subTest(target=target):
@@ -377,6 +382,34 @@ class ClipboardTest(DesktopSuite):
         self.assertNotIn("asset://", html)
         self.assertIn("middle line", contents(self.env, "UTF8_STRING").decode("utf-8"))
         x_screenshot("copied-picture.png")
+
+    def test_a_text_field_takes_ctrl_v_of_text_offered_under_one_target_in_its_encoding(self):
+        # xclip gives its bytes for whatever target it is asked; the strict owner answers its own only.
+        cases = [
+            ("text/plain", UTF8_WORDS.encode("utf-8"), False, UTF8_WORDS),
+            ("text/plain", UTF8_WORDS.encode("utf-8"), True, UTF8_WORDS),
+            ("STRING", b"caf\xe9 na\xefve", False, "caf\u00e9 na\u00efve"),
+        ]
+        self.open_note("Inbox", "Links")
+        path = self.note_path("Desk", "Inbox", "Links")
+        before = self.read(path)
+        self.caret_at_end()
+        for target, data, strict, expected in cases:
+            with self.subTest(target=target, strict=strict):
+                self.key("ctrl+f")
+                field = self.wait_css(".find-input")
+                self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+                    "return !!document.activeElement?.classList.contains('find-input')")), "the find field has no focus")
+                self.key("ctrl+a", "BackSpace")
+                self.assertTrue(self.wait_until(lambda: field.get_attribute("value") == ""))
+                with offer(self.env, {target: data}, strict=strict):
+                    self.key("ctrl+v")
+                    self.assertTrue(self.wait_until(lambda: field.get_attribute("value") == expected),
+                                    field.get_attribute("value"))
+                x_screenshot(f"paste-find-{target.replace('/', '-')}{'-strict' if strict else ''}.png")
+                self.key("Escape")
+        # The field's pastes went nowhere else.
+        self.assertEqual(self.read(path), before)
 
     def test_the_search_field_and_the_text_menu_paste_what_other_programs_offer(self):
         search = self.wait_css('[data-action="open-search"]')
