@@ -94,28 +94,34 @@ constexpr const char* kNoImage = "The clipboard holds no image.";
 constexpr const char* kImageTooLarge =
     "The copied picture is too large to paste: pictures of up to 50 MB can be added.";
 
+// What a read of text or HTML gives: its text, or the words saying why there is none.
+using TextDone = std::function<void(std::expected<std::string, std::string>)>;
+
 // A read of text or HTML: first the offered targets, then the contents of the best one.
 struct TextRead {
-  Responder respond;
+  TextDone done;
   bool html;
 };
 
+// A text target's bytes as UTF-8. Compound text has an encoding of its own, which GDK knows; the
+// others are read as clipboard_text reads them, whatever type their owner gave them.
+std::string text_of(GdkDisplay* display, const SelectionBytes& got) {
+  if (got.type != gdk_atom_intern_static_string("COMPOUND_TEXT")) return clipboard_text(got.bytes);
+  gchar** list = nullptr;
+  const gint count = gdk_text_property_to_utf8_list_for_display(display, got.type, got.format,
+                                                                reinterpret_cast<const guchar*>(got.bytes.data()),
+                                                                static_cast<gint>(got.bytes.size()), &list);
+  std::string text = count > 0 && list[0] ? std::string(list[0]) : std::string();
+  g_strfreev(list);
+  return text;
+}
+
 void on_contents(GdkDisplay* display, const TextRead& read, std::expected<SelectionBytes, SelectionFailure> got) {
   if (!got) {
-    if (got.error() == SelectionFailure::TooLarge) return read.respond(std::unexpected(std::string(kTextTooLarge)));
-    return read.respond(std::unexpected(std::string(kNoText)));
+    if (got.error() == SelectionFailure::TooLarge) return read.done(std::unexpected(std::string(kTextTooLarge)));
+    return read.done(std::unexpected(std::string(kNoText)));
   }
-  if (read.html) return read.respond(json(clipboard_html(got->bytes)));
-  // Compound text has an encoding of its own, which GDK knows.
-  if (got->type == gdk_atom_intern_static_string("COMPOUND_TEXT")) {
-    gchar** list = nullptr;
-    const gint count = gdk_text_property_to_utf8_list_for_display(display, got->type, got->format,
-                                                                  reinterpret_cast<const guchar*>(got->bytes.data()),
-                                                                  static_cast<gint>(got->bytes.size()), &list);
-    read.respond(json(count > 0 && list[0] ? std::string(list[0]) : std::string()));
-    return g_strfreev(list);
-  }
-  read.respond(json(clipboard_text(got->bytes)));
+  read.done(read.html ? clipboard_html(got->bytes) : text_of(display, *got));
 }
 
 void on_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer user) {
@@ -127,12 +133,22 @@ void on_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer us
     g_free(name);
   }
   const std::string target(read->html ? html_target(offered) : text_target(offered));
-  if (target.empty()) return read->respond(std::unexpected(std::string(read->html ? kNoHtml : kNoText)));
+  if (target.empty()) return read->done(std::unexpected(std::string(read->html ? kNoHtml : kNoText)));
   GdkDisplay* display = gtk_clipboard_get_display(clipboard);
   read_target(clipboard, gdk_atom_intern(target.c_str(), FALSE), note_library::kMaxNoteBytes,
               [display, read = std::shared_ptr<TextRead>(std::move(read))](auto got) {
                 on_contents(display, *read, std::move(got));
               });
+}
+
+void read_clipboard_text(GtkClipboard* clipboard, bool html, TextDone done) {
+  gtk_clipboard_request_targets(clipboard, on_targets, new TextRead{std::move(done), html});
+}
+
+TextDone answering(Responder respond) {
+  return [respond = std::move(respond)](std::expected<std::string, std::string> got) {
+    respond(got ? CommandResult(json(std::move(*got))) : std::unexpected(std::move(got).error()));
+  };
 }
 
 // Another type than PNG decoded and written as PNG. The decoder tells the size before it decodes
@@ -219,15 +235,13 @@ void after_paste_keys(Shell& shell, std::function<void()> read) {
 }
 
 void read_text(PluginCall& call) {
-  after_paste_keys(call.shell, [respond = call.respond] {
-    gtk_clipboard_request_targets(desktop_clipboard(), on_targets, new TextRead{respond, false});
-  });
+  after_paste_keys(call.shell,
+                   [respond = call.respond] { read_clipboard_text(desktop_clipboard(), false, answering(respond)); });
 }
 
 void read_html(PluginCall& call) {
-  after_paste_keys(call.shell, [respond = call.respond] {
-    gtk_clipboard_request_targets(desktop_clipboard(), on_targets, new TextRead{respond, true});
-  });
+  after_paste_keys(call.shell,
+                   [respond = call.respond] { read_clipboard_text(desktop_clipboard(), true, answering(respond)); });
 }
 
 void read_image(PluginCall& call) {
@@ -323,5 +337,30 @@ constexpr PluginCommand kClipboardCommands[] = {
 }  // namespace
 
 PluginCommands clipboard_commands() { return kClipboardCommands; }
+
+// UTF8_STRING is asked for at once, with no question about the targets first: the web view's own
+// paste reads the clipboard at the same moment, and an owner that sends a large text in pieces
+// serves one reader at a time. Most owners (xclip among them) give their text whatever target is
+// asked for, typed as they offer it; its bytes are read as the page's clipboard reads read them,
+// not as GTK's text reading does, which takes a text typed bare text/plain for Latin-1.
+void read_paste_key_text(GtkClipboard* clipboard, std::function<void(std::string)> done) {
+  auto* pending = new std::function<void(std::string)>(std::move(done));
+  gtk_clipboard_request_contents(
+      clipboard, gdk_atom_intern_static_string("UTF8_STRING"),
+      +[](GtkClipboard* clipboard, GtkSelectionData* data, gpointer user) {
+        std::shared_ptr<std::function<void(std::string)>> done(static_cast<std::function<void(std::string)>*>(user));
+        const gint length = gtk_selection_data_get_length(data);
+        const guchar* bytes = gtk_selection_data_get_data(data);
+        if (length >= 0 && bytes) {
+          return (*done)(text_of(
+              gtk_clipboard_get_display(clipboard),
+              SelectionBytes{std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)),
+                             gtk_selection_data_get_data_type(data), gtk_selection_data_get_format(data)}));
+        }
+        // An owner that gives its text under the targets it offers only.
+        read_clipboard_text(clipboard, false, [done](auto got) { (*done)(got ? std::move(*got) : std::string()); });
+      },
+      pending);
+}
 
 }  // namespace tovrin::shell

@@ -168,20 +168,6 @@ void on_active_changed(GObject* window, GParamSpec*, gpointer state) {
   }
 }
 
-struct PasteKey {
-  Shell* shell;
-  std::uint64_t page;
-  std::uint64_t number;
-};
-
-// The window may have gone meanwhile: the shell's current one, if any, takes the text.
-void on_pasted_text(GtkClipboard*, const gchar* text, gpointer data) {
-  std::unique_ptr<PasteKey> paste(static_cast<PasteKey*>(data));
-  if (GtkMainWindow* window = paste->shell->window.load()) {
-    window->paste_read(paste->page, paste->number, text ? text : "");
-  }
-}
-
 // Typing that goes on while the message shows must not load the page: its button takes Enter (or a
 // click) and no other key, Space included. The first key it refuses is said in the log.
 gboolean only_enter_presses(GtkWidget* button, GdkEventKey* event, gpointer) {
@@ -390,8 +376,12 @@ gboolean GtkMainWindow::on_view_key(GtkWidget*, GdkEventKey* event, gpointer dat
 void GtkMainWindow::read_pasted_text() {
   GtkClipboard* clipboard =
       gtk_clipboard_get_for_display(gtk_widget_get_display(GTK_WIDGET(view_)), GDK_SELECTION_CLIPBOARD);
-  gtk_clipboard_request_text(clipboard, on_pasted_text,
-                             new PasteKey{&shell_, typed_keys_.page(), typed_keys_.last_key()});
+  // The window may have gone meanwhile: the shell's current one, if any, takes the text.
+  read_paste_key_text(clipboard,
+                      [shell = &shell_, page = typed_keys_.page(), number = typed_keys_.last_key()](std::string text) {
+                        if (GtkMainWindow* window = shell->window.load())
+                          window->paste_read(page, number, std::move(text));
+                      });
 }
 
 void GtkMainWindow::on_view_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {

@@ -124,6 +124,11 @@ class GtkHost final : public Host {
 // Answers the page's requests on the unsaved-typing paths (".keys/..." of the command channel).
 void answer_typed_keys(Shell& shell, GtkMainWindow& window, WebKitURISchemeRequest* request, std::string_view asked);
 
+// The text a paste key puts in, read from `clipboard` at the key as the page reads it (UTF-8 that
+// an owner offers as bare text/plain included); "" when it holds none. Calls `done` once, on the
+// UI thread.
+void read_paste_key_text(GtkClipboard* clipboard, std::function<void(std::string)> done);
+
 struct Shell {
   Shell(config::Context ctx, AppState& app_state, CommandTable commands, bool automation_mode)
       : context(std::move(ctx)),

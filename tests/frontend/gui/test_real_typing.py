@@ -298,9 +298,10 @@ class TypingPutBackTest(RealTypingCase):
         self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
             "const s = getSelection(); return s.isCollapsed && s.anchorOffset === 8"
             " && s.anchorNode.textContent === 'opening words';")))
-        typed, pasted = "the tide came in early", " at dawn"
+        # Offered as xclip offers a UTF-8 text under the bare MIME name only.
+        typed, pasted = "the tide came in early", " at dawn \u2013 caf\u00e9"
         sentence = typed + pasted
-        with real_clipboard.offer(self.home.env(), {"UTF8_STRING": pasted}):
+        with real_clipboard.offer(self.home.env(), {"text/plain": pasted}):
             self.driver.execute_script(BUSY, CLOSE_BUSY_MS)
             self.press(*["BackSpace"] * 8, *["Delete"] * 5)
             self.type(typed, 25)

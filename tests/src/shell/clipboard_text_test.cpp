@@ -23,6 +23,9 @@ TEST(TextTarget, TakesTheBestTextTargetOffered) {
       {{"TIMESTAMP", "STRING", "TEXT", "UTF8_STRING", "text/plain;charset=utf-8"}, "UTF8_STRING"},
       {{"TIMESTAMP", "STRING", "TEXT", "text/plain;charset=utf-8"}, "text/plain;charset=utf-8"},
       {{"STRING", "UTF8_STRING", "text/html"}, "UTF8_STRING"},
+      // The bare MIME name holds UTF-8 as Linux programs write it: before STRING, after the UTF-8 names.
+      {{"STRING", "TEXT", "text/plain"}, "text/plain"},
+      {{"text/plain", "UTF8_STRING"}, "UTF8_STRING"},
       {{"image/png", "text/html"}, ""},
       {{}, ""},
   };
@@ -42,6 +45,11 @@ TEST(ClipboardText, ValidUtf8StaysElseLatin1) {
   };
   const Case cases[] = {
       {"caf\xC3\xA9 \xE2\x98\x83", "caf\xC3\xA9 \xE2\x98\x83"},
+      // Arabic, a dash and an emoji, with CR LF line ends, which the editor reads as line ends.
+      {"\xD9\x85\xD8\xB1\r\n\xE2\x80\x93 \xF0\x9F\x98\x80\r\n",
+       "\xD9\x85\xD8\xB1\r\n\xE2\x80\x93 \xF0\x9F\x98\x80\r\n"},
+      // A UTF-8 sequence cut short is no UTF-8: the whole is Latin-1.
+      {"caf\xC3", "caf\xC3\x83"},
       // STRING holds Latin-1: é is one byte there.
       {"caf\xE9", "caf\xC3\xA9"},
       {"\xFF\xFE", "\xC3\xBF\xC3\xBE"},
