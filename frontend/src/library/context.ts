@@ -7,6 +7,7 @@ import { useStore, type MainStore } from "../store/mainStore";
 import { noteJournal, type NoteJournal } from "../store/noteJournal";
 import { useQuickNotesStore } from "../store/quickNotesStore";
 import { useTagsStore } from "../store/smallStores";
+import { afterNextPaint } from "./nextPaint";
 import { createNoteSaver } from "./noteSaver";
 import { createSaveQueue, type SaveQueue } from "./saveQueue";
 import { findNote } from "./tree";
@@ -58,6 +59,8 @@ export function createLibraryContext(parts: {
     },
     notePath,
     keysKept: parts.keysKept ?? keysKept,
+    // A hidden page draws nothing; a window hidden meanwhile draws no frame, which the wait gives up on soon.
+    afterPaint: () => new Promise<void>((resolve) => (document.hidden ? resolve() : void afterNextPaint(resolve))),
   });
   return {
     storage: parts.storage,

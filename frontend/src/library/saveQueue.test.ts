@@ -253,6 +253,123 @@ describe("saving with retries", () => {
     expect(calls).toBe(1);
   });
 
+  // What a save does in turn (the journal's writes, the file's, the keys reported kept), and what
+  // the journal holds after. A text of 13 characters or more goes to its file first.
+  it.each([
+    {
+      what: "a short text: journal, then file",
+      text: "<p>short</p>",
+      writes: ["ok"],
+      log: ["journal <p>short</p>", "kept 7", "file <p>short</p>", "kept 7", "clear"],
+      left: [],
+    },
+    {
+      what: "a long text: file only",
+      text: "<p>long text</p>",
+      writes: ["ok"],
+      log: ["drawn", "file <p>long text</p>", "kept 7", "drop"],
+      left: [],
+    },
+    {
+      what: "a long text whose write fails: file, journal, file again",
+      text: "<p>long text</p>",
+      writes: ["fail", "ok"],
+      log: [
+        "drawn",
+        "file <p>long text</p>",
+        "journal <p>long text</p>",
+        "kept 7",
+        "file <p>long text</p>",
+        "kept 7",
+        "drop",
+      ],
+      left: [],
+    },
+    {
+      what: "a long text whose writes all fail: kept in the journal",
+      text: "<p>long text</p>",
+      writes: ["fail", "fail", "fail", "fail"],
+      log: [
+        "drawn",
+        "file <p>long text</p>",
+        "journal <p>long text</p>",
+        "kept 7",
+        ...Array(3).fill("file <p>long text</p>"),
+      ],
+      left: ["<p>long text</p>"],
+    },
+    {
+      what: "a long text with typing put back into it: journal first, with the typing's mark",
+      text: "<p>long text</p>",
+      putBack: true,
+      writes: ["ok"],
+      log: ["journal <p>long text</p>", "kept 7", "file <p>long text</p>", "kept 7", "clear"],
+      left: [],
+    },
+    {
+      what: "a long text after an earlier text's record: the record goes",
+      text: "<p>long text</p>",
+      recorded: "<p>older</p>",
+      writes: ["ok"],
+      log: ["drawn", "file <p>long text</p>", "kept 7", "drop"],
+      left: [],
+    },
+  ])("$what", async ({ text, putBack, recorded, writes, log, left }) => {
+    const events: string[] = [];
+    const journal = createNoteJournal(memoryDatabase(DATABASES.noteJournal));
+    if (recorded) await journal.record("n1", recorded);
+    if (putBack) journal.takeWithRecord("n1", text, ["t1"]);
+    const saver = createNoteSaver({
+      queue: createSaveQueue(async (_path, content) => {
+        events.push(`file ${content}`);
+        if (writes[events.filter((e) => e.startsWith("file")).length - 1] !== "ok") throw "disk failing";
+      }),
+      journal: {
+        ...journal,
+        record: (noteId, content) => (events.push(`journal ${content}`), journal.record(noteId, content)),
+        clear: (noteId, content) => (events.push("clear"), journal.clear(noteId, content)),
+        drop: (noteId) => (events.push("drop"), journal.drop(noteId)),
+      },
+      noteInfo: () => ({ title: "Plan", content: text }),
+      notePath: async () => "/r/plan.md",
+      keysKept: async (_noteId, through) => void events.push(`kept ${through}`),
+      afterPaint: async () => void events.push("drawn"),
+      fileFirstChars: 13,
+    });
+    const outcome = saver.saveNoteWithRetry("n1", "/r/plan.md", text, undefined, 7);
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(await outcome).toBe(writes.at(-1) === "ok" ? "saved" : "failed");
+    expect(events).toEqual(log);
+    expect((await journal.readAll()).map((r) => r.content)).toEqual(left);
+    expect((await journal.readTaken()).map((t) => t.id)).toEqual(putBack ? ["t1"] : []);
+  });
+
+  it("leaves a newer text's record when a long text's write fails", async () => {
+    const journal = createNoteJournal(memoryDatabase(DATABASES.noteJournal));
+    const note = { title: "Plan", content: "<p>long text</p>" };
+    const writing = deferred();
+    const saver = createNoteSaver({
+      queue: createSaveQueue(async () => {
+        await writing.promise;
+        throw "disk failing";
+      }),
+      journal,
+      noteInfo: () => note,
+      notePath: async () => "/r/plan.md",
+      fileFirstChars: 13,
+    });
+    const long = saver.saveNoteWithRetry("n1", "/r/plan.md", note.content);
+    // Typed on meanwhile: the shorter text goes to the journal, and its write waits behind the first.
+    note.content = "<p>short</p>";
+    const short = saver.saveNoteWithRetry("n1", "/r/plan.md", note.content);
+    await vi.advanceTimersByTimeAsync(0);
+    writing.resolve();
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(await long).toBe("superseded");
+    expect(await short).toBe("failed");
+    expect((await journal.readAll()).map((r) => r.content)).toEqual(["<p>short</p>"]);
+  });
+
   it("clears the journal on success and warns about a save slower than 20 s", async () => {
     const slow = deferred();
     const { journal, saver } = setup(() => slow.promise);

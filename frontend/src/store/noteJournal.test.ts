@@ -103,30 +103,7 @@ describe("typing taken with a note's record", () => {
   });
 
   it("writes the records asked for while one is written once, with the newest text and their marks", async () => {
-    const db = memoryDatabase(DATABASES.noteJournal);
-    const puts: string[] = [];
-    let open: () => void = () => undefined;
-    const gate = new Promise<void>((resolve) => (open = resolve));
-    let started: () => void = () => undefined;
-    const writing = new Promise<void>((resolve) => (started = resolve));
-    // The first write is slow: the records behind it wait their turn.
-    const watched: Database = {
-      run: (names, mode, work) =>
-        db.run(names, mode, async (stores) => {
-          const put = stores.bodies?.put;
-          if (put)
-            stores.bodies.put = async (value) => {
-              puts.push((value as { content: string }).content);
-              await put(value);
-            };
-          if (puts.length === 0 && names.includes("bodies")) {
-            started();
-            await gate;
-          }
-          return work(stores);
-        }),
-    };
-    const j = createNoteJournal(watched);
+    const { j, puts, writing, open } = gated();
     j.takeWithRecord("n1", "<p>b</p>", ["t1"]);
     j.takeWithRecord("n1", "<p>c</p>", ["t2"]);
     const first = j.record("n1", "<p>a</p>");
@@ -138,4 +115,48 @@ describe("typing taken with a note's record", () => {
     expect((await j.readAll()).map((r) => r.content)).toEqual(["<p>c</p>"]);
     expect((await j.readTaken()).map((t) => t.id)).toEqual(["t1", "t2"]);
   });
+
+  it("keeps a record asked for after a drop, while an older one waited to be written", async () => {
+    const { j, puts, writing, open } = gated();
+    const first = j.record("n1", "<p>a</p>");
+    await writing;
+    const waiting = j.record("n2", "<p>b</p>");
+    const dropped = j.drop("n2");
+    const after = j.record("n2", "<p>c</p>");
+    open();
+    expect(await Promise.all([first, waiting, dropped, after])).toEqual([true, true, undefined, true]);
+    expect(puts).toEqual(["<p>a</p>", "<p>b</p>", "<p>c</p>"]);
+    expect((await j.readAll()).map((r) => [r.noteId, r.content])).toEqual([
+      ["n1", "<p>a</p>"],
+      ["n2", "<p>c</p>"],
+    ]);
+  });
 });
+
+// A journal whose first write waits until `open` is called; `puts` lists the texts written.
+function gated() {
+  const db = memoryDatabase(DATABASES.noteJournal);
+  const puts: string[] = [];
+  let open: () => void = () => undefined;
+  const gate = new Promise<void>((resolve) => (open = resolve));
+  let started: () => void = () => undefined;
+  const writing = new Promise<void>((resolve) => (started = resolve));
+  // The first write is slow: the records behind it wait their turn.
+  const watched: Database = {
+    run: (names, mode, work) =>
+      db.run(names, mode, async (stores) => {
+        const put = stores.bodies?.put;
+        if (put)
+          stores.bodies.put = async (value) => {
+            puts.push((value as { content: string }).content);
+            await put(value);
+          };
+        if (puts.length === 0 && names.includes("bodies")) {
+          started();
+          await gate;
+        }
+        return work(stores);
+      }),
+  };
+  return { j: createNoteJournal(watched), puts, writing, open: () => open() };
+}

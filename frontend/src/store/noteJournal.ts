@@ -23,10 +23,13 @@ export interface NoteJournal {
   // Deletes the note's record only while it still holds this text.
   clear(noteId: string, content: string): Promise<void>;
   readAll(): Promise<JournalRecord[]>;
+  // Deletes the note's record, whatever text it holds; a record asked for after this is kept.
   drop(noteId: string): Promise<void>;
   // The note's record of exactly `content` (the text with the typing in it) marks these typing
   // entries taken along with it, and those given with the note's texts before it.
   takeWithRecord(noteId: string, content: string, ids: string[]): void;
+  // Whether typing put back into the note waits for a record of its text to be marked taken.
+  typingToTake(noteId: string): boolean;
   // Marks a typing entry taken on its own (one put back into a title).
   markTaken(taken: TakenTyping): Promise<boolean>;
   readTaken(): Promise<TakenTyping[]>;
@@ -90,16 +93,20 @@ export function createNoteJournal(db: Database | null): NoteJournal {
       run("could not read", [] as JournalRecord[], (d) =>
         d.run(["bodies"], "readonly", (s) => s.bodies.getAll() as Promise<JournalRecord[]>),
       ),
-    drop: (noteId) =>
-      run("could not drop", undefined, async (d) => {
+    drop: (noteId) => {
+      // A record still waiting goes before the drop: a newer text must not be written in its place.
+      waitingRecords.delete(noteId);
+      return run("could not drop", undefined, async (d) => {
         await d.run(["bodies"], "readwrite", (s) => s.bodies.delete(noteId));
         written.delete(noteId);
-      }),
+      });
+    },
     takeWithRecord: (noteId, content, ids) => {
       const waiting = toTake.get(noteId) ?? [];
       waiting.push({ content, ids: [...(waiting.at(-1)?.ids ?? []), ...ids] });
       toTake.set(noteId, waiting);
     },
+    typingToTake: (noteId) => toTake.has(noteId),
     markTaken: (taken) =>
       run("could not mark typing taken", false, async (d) => {
         await d.run(["typingTaken"], "readwrite", (s) => s.typingTaken.put(taken));
