@@ -131,6 +131,28 @@ describe("typing taken with a note's record", () => {
       ["n2", "<p>c</p>"],
     ]);
   });
+
+  it("leaves the database alone for a drop of a note known to have no record", async () => {
+    const db = memoryDatabase(DATABASES.noteJournal);
+    const deletes: string[] = [];
+    const j = createNoteJournal({
+      run: (names, mode, work) =>
+        db.run(names, mode, async (stores) => {
+          const remove = stores.bodies?.delete;
+          if (remove) stores.bodies.delete = (key) => (deletes.push(key), remove(key));
+          return work(stores);
+        }),
+    });
+    await j.record("n1", "<p>a</p>");
+    // Not read yet: any note may have a record from an earlier run.
+    await j.drop("n2");
+    await j.record("n3", "<p>c</p>");
+    expect((await j.readAll()).map((r) => r.noteId)).toEqual(["n1", "n3"]);
+    await j.record("n4", "<p>d</p>");
+    for (const noteId of ["n1", "n2", "n3", "n4", "n5"]) await j.drop(noteId);
+    expect(deletes).toEqual(["n2", "n1", "n3", "n4"]);
+    expect(await j.readAll()).toEqual([]);
+  });
 });
 
 // A journal whose first write waits until `open` is called; `puts` lists the texts written.

@@ -46,8 +46,13 @@ export function createNoteJournal(db: Database | null): NoteJournal {
   // Per note, the text this page last wrote to its record: a clear compares with it instead of
   // reading a long text back.
   const written = new Map<string, string>();
+  // The notes with a record when the records were last read, and those recorded since: a drop of
+  // any other note has nothing to delete, and spares a database that may be busy.
+  let stored: Set<string> | null = null;
+  const recorded = new Set<string>();
   return {
     record: (noteId, content) => {
+      recorded.add(noteId);
       const waiting = toTake.get(noteId) ?? [];
       const at = waiting.findIndex((w) => w.content === content);
       const ids = at < 0 ? [] : waiting[at].ids;
@@ -91,11 +96,16 @@ export function createNoteJournal(db: Database | null): NoteJournal {
       ),
     readAll: () =>
       run("could not read", [] as JournalRecord[], (d) =>
-        d.run(["bodies"], "readonly", (s) => s.bodies.getAll() as Promise<JournalRecord[]>),
+        d.run(["bodies"], "readonly", async (s) => {
+          const records = (await s.bodies.getAll()) as JournalRecord[];
+          stored = new Set(records.map((r) => r.noteId));
+          return records;
+        }),
       ),
     drop: (noteId) => {
       // A record still waiting goes before the drop: a newer text must not be written in its place.
       waitingRecords.delete(noteId);
+      if (stored && !stored.has(noteId) && !recorded.has(noteId)) return Promise.resolve();
       return run("could not drop", undefined, async (d) => {
         await d.run(["bodies"], "readwrite", (s) => s.bodies.delete(noteId));
         written.delete(noteId);
