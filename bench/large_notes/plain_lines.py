@@ -1,6 +1,7 @@
 """A note of 287,000 plain lines (about 20 MB) opened from its file in the real application, with real
-X keys: a key at its end and an arrow key against the same in a note of 1 MB, leaving the note after
-typing in it, and closing the window with the note open after typing."""
+X keys: a key at its end and an arrow key against the same in a note of 1 MB (the arrows right after the
+typing, as the note is saved, and again once it is saved), leaving the note after typing in it, and
+closing the window with the note open after typing."""
 import json
 import os
 import re
@@ -75,6 +76,21 @@ return hit && lines[low].contains(hit) ? [x, y] : null;
 """
 
 
+# Answers true once the page has run for a second with no task longer than 50 ms, false if it has not
+# within 120 s.
+QUIET = """
+const done = arguments[arguments.length - 1];
+const start = performance.now();
+let last = start, quietSince = start;
+const timer = setInterval(() => {
+  const now = performance.now();
+  if (now - last > 50) quietSince = now;
+  last = now;
+  if (now - quietSince > 1000 || now - start > 120000) { clearInterval(timer); done(now - quietSince > 1000); }
+}, 10);
+"""
+
+
 class Session:
     def __init__(self, display, driver, window):
         self.display, self.driver, self.window = display, driver, window
@@ -116,6 +132,14 @@ class Session:
             times.append(self.key_ms(keysym))
             time.sleep(max(0, every_ms / 1000 - (time.monotonic() - start)))
         return statistics.median(times)
+
+    def settle(self):
+        """Waits for the note's save after the typing to be done and the page to be quiet again."""
+        if not harness.wait_until(lambda: self.driver.find_elements("css selector", '[data-save-state="saved"]'),
+                                  300, 0.05):
+            raise RuntimeError("the note was never saved")
+        if not self.driver.execute_async_script(QUIET):
+            raise RuntimeError("the page never went quiet after the save")
 
     def row(self, title):
         rows = harness.wait_until(lambda: [r for r in self.driver.find_elements("css selector", ".note-row")
@@ -189,6 +213,9 @@ def measure(display):
             step(f"keys in {title}")
             figures[f"{name}Key"] = session.keys_ms(["x"] * KEYS, KEY_EVERY_MS)
             figures[f"{name}Arrow"] = session.keys_ms(["Up", "Down"] * (KEYS // 2 + 1), KEY_EVERY_MS)
+            # The arrows above run while the note is saved after the pause in typing; these once it is.
+            session.settle()
+            figures[f"{name}SettledArrow"] = session.keys_ms(["Up", "Down"] * (KEYS // 2 + 1), KEY_EVERY_MS)
         # Typing on at the note's end, then another note chosen with the real pointer.
         session.to_end()
         step("typing on")
@@ -238,6 +265,9 @@ def plain_lines(display, report, goals):
     print(f"note of {LINES} plain lines opened from its file, a key every {KEY_EVERY_MS} ms at its end "
           f"(median of {KEYS}): {f['linesKey']:.1f} ms, arrow key {f['linesArrow']:.1f} ms; note of 1 MB "
           f"({SMALL_LINES} lines): key {f['smallKey']:.1f} ms, arrow key {f['smallArrow']:.1f} ms")
+    print(f"  arrow key once the typing is saved: {f['linesSettledArrow']:.1f} ms in the 287,000-line note, "
+          f"{f['smallSettledArrow']:.1f} ms in the 1 MB note "
+          f"({f['linesSettledArrow'] / max(f['smallSettledArrow'], 0.1):.2f}x)")
     print(f"  leaving it after {TYPING_KEYS} keys typed: {f['leave']:.0f} ms; the window closed after typing in it: "
           f"the window gone in {f['windowGone']:.0f} ms, the process in {f['close']:.0f} ms")
     if not f["kept"]:
