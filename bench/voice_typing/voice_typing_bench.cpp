@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     TimingHost host;
     Dictation dictation;
     const auto started = Clock::now();
-    auto ok = dictation.start(host, {installed_model_folder(), std::filesystem::path(argv[i])});
+    auto ok =
+        dictation.start(host, {installed_model_folder(), std::filesystem::path(argv[i]), std::nullopt}, std::nullopt);
     if (!ok) {
       std::fprintf(stderr, "%s: %s\n", argv[i], ok.error().c_str());
       return 1;

@@ -19,11 +19,22 @@ const char* reason_name(EndReason reason) {
   return "stopped";
 }
 
+namespace {
+
+void wait_for_gate(const std::optional<std::filesystem::path>& gate) {
+  if (!gate) return;
+  std::error_code ec;
+  while (!std::filesystem::exists(*gate, ec)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+}  // namespace
+
 // The audio arrives on GStreamer's thread and waits in a queue; the session's own thread loads the
 // model (seconds, so audio spoken meanwhile is kept) and runs the recognizer.
 class Session {
  public:
-  Session(Host& host, DictationSettings settings) : host_(host), settings_(std::move(settings)) {}
+  Session(Host& host, DictationSettings settings, SessionTag tag)
+      : host_(host), settings_(std::move(settings)), tag_(tag) {}
 
   ~Session() {
     end(EndReason::Stopped);
@@ -52,15 +63,19 @@ class Session {
     };
     auto source = open_audio(settings_.recording, std::move(handlers));
     if (!source) return std::unexpected(source.error());
-    source_ = std::move(*source);
+    source_ = std::move(*source);  // no other thread runs yet
     thread_ = std::thread([this] { run(); });
     return {};
   }
 
+  // The microphone closes here and now, even while the model is still loading on the thread.
   void end(EndReason reason) {
-    std::lock_guard lock(mutex_);
-    if (!end_) end_ = reason;
-    wake_.notify_one();
+    {
+      std::lock_guard lock(mutex_);
+      if (!end_) end_ = reason;
+      wake_.notify_one();
+    }
+    close_audio();
   }
 
   // Neither ended nor told to end.
@@ -69,11 +84,32 @@ class Session {
     return !finished_ && !end_;
   }
 
+  bool finished() {
+    std::lock_guard lock(mutex_);
+    return finished_;
+  }
+
+  const SessionTag& tag() const { return tag_; }
+
  private:
-  void emit(const char* event, json payload) { host_.emit(event, payload); }
+  void emit(const char* event, json payload) {
+    if (tag_) payload["session"] = *tag_;
+    host_.emit(event, payload);
+  }
+
+  // The source is destroyed outside the session's lock: its handlers take that lock, and the
+  // source waits for them as it closes.
+  void close_audio() {
+    std::unique_ptr<AudioSource> source;
+    {
+      std::lock_guard lock(source_mutex_);
+      source.swap(source_);
+    }
+  }
 
   void run() {
     const auto deadline = std::chrono::steady_clock::now() + kLongestListening;
+    wait_for_gate(settings_.model_gate);
     auto recognizer = open_recognizer(settings_.model_folder);
     std::optional<EndReason> reason;
     std::string error;
@@ -81,12 +117,13 @@ class Session {
       reason = EndReason::Failed;
       error = recognizer.error();
     } else {
-      emit("voice-typing-started", {{"language", kModelLanguage}});
+      // Told to end while the model loaded: it never listened.
+      if (listening()) emit("voice-typing-started", {{"language", kModelLanguage}});
       reason = listen(**recognizer, deadline);
       if (reason == EndReason::Failed) error = "The microphone stopped working.";
     }
     // Stopped before anything else runs on this thread: no more audio, no more events after "ended".
-    source_.reset();
+    close_audio();
     if (recognizer) {
       if (auto text = (*recognizer)->finish()) emit("voice-typing-final", {{"text", *text}});
     }
@@ -128,6 +165,8 @@ class Session {
 
   Host& host_;
   const DictationSettings settings_;
+  const SessionTag tag_;
+  std::mutex source_mutex_;
   std::unique_ptr<AudioSource> source_;
   std::thread thread_;
   std::mutex mutex_;
@@ -146,20 +185,30 @@ bool Dictation::listening() {
   return session_ && session_->listening();
 }
 
-std::expected<void, std::string> Dictation::start(Host& host, const DictationSettings& settings) {
+void Dictation::reap() {
+  std::erase_if(ending_, [](const std::unique_ptr<Session>& session) { return session->finished(); });
+}
+
+std::expected<void, std::string> Dictation::start(Host& host, const DictationSettings& settings, SessionTag tag) {
   if (auto model = check_model(settings.model_folder); !model) return std::unexpected(model.error());
   std::lock_guard lock(mutex_);
-  // A session that was told to end may still be finishing; one microphone pipeline at a time.
-  session_.reset();
-  auto session = std::make_unique<Session>(host, settings);
+  // One microphone at a time: the session under way lets go of it now, and finishes on its own
+  // thread (a model still loading is not waited for here, on the UI thread).
+  if (session_) {
+    session_->end(EndReason::Stopped);
+    ending_.push_back(std::move(session_));
+  }
+  reap();
+  auto session = std::make_unique<Session>(host, settings, tag);
   if (auto started = session->start(); !started) return std::unexpected(started.error());
   session_ = std::move(session);
   return {};
 }
 
-void Dictation::stop(EndReason reason) {
+void Dictation::stop(EndReason reason, SessionTag tag) {
   std::lock_guard lock(mutex_);
-  if (session_) session_->end(reason);
+  if (session_ && (!tag || session_->tag() == tag)) session_->end(reason);
+  reap();
 }
 
 }  // namespace tovrin::voice_typing

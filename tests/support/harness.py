@@ -301,6 +301,23 @@ BUSY_SHARE = 0.25
 _SAMPLE_S = 1.0
 
 
+def held_open(path):
+    """Whether a process this suite started holds the file at `path` open."""
+    wanted = os.path.realpath(path)
+    for pid in descendants(os.getpid()):
+        try:
+            fds = os.listdir(f"/proc/{pid}/fd")
+        except OSError:
+            continue
+        for fd in fds:
+            try:
+                if os.readlink(f"/proc/{pid}/fd/{fd}") == wanted:
+                    return True
+            except OSError:
+                continue
+    return False
+
+
 def _demand():
     """Nanoseconds each thread of this process's descendants has run or waited runnable for, by
     thread."""

@@ -2,6 +2,7 @@
 // the page would receive are collected.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -130,6 +131,50 @@ TEST_F(VoiceTyping, ASecondStartWhileListeningEndsIt) {
   EXPECT_EQ(
       std::count_if(events.begin(), events.end(), [](const Event& e) { return e.name == "voice-typing-started"; }), 2);
   ASSERT_TRUE(dispatch_.call("stop_voice_typing"));
+}
+
+// Whether this process holds the file open: the recording is the microphone here.
+bool held_open(const fs::path& file) {
+  const fs::path wanted = fs::canonical(file);
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+    if (fs::read_symlink(fd.path(), ec) == wanted) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> names_of_session(const std::vector<Event>& events, std::uint64_t session) {
+  std::vector<std::string> names;
+  for (const auto& e : events) {
+    if (e.payload.value("session", json()) == session) names.push_back(e.name);
+  }
+  return names;
+}
+
+// The model is held back (as on a slow machine) until the test lets it load: a session stopped
+// meanwhile lets go of the microphone at once, and the next start neither waits for it nor hears
+// from it.
+TEST_F(VoiceTyping, AStopWhileTheModelLoadsClosesTheMicrophoneAndTheNextStartListens) {
+  ScratchHome home;
+  const fs::path gate = home.path() / "model-may-load";
+  ScopedEnv env("TOVRIN_VOICE_TYPING_MODEL_GATE", gate.string());
+  ASSERT_TRUE(dispatch_.call("start_voice_typing", R"({"session":1})"));
+  EXPECT_TRUE(held_open(VOICE_TYPING_RECORDING));
+  ASSERT_TRUE(dispatch_.call("stop_voice_typing", R"({"session":1})"));
+  EXPECT_FALSE(held_open(VOICE_TYPING_RECORDING));
+  // A stop naming another session leaves the one under way alone.
+  ASSERT_TRUE(dispatch_.call("start_voice_typing", R"({"session":2})"));
+  ASSERT_TRUE(dispatch_.call("stop_voice_typing", R"({"session":1})"));
+  EXPECT_TRUE(held_open(VOICE_TYPING_RECORDING));
+
+  test::write_file(gate, "");
+  const auto second = names_of_session(host_.wait_for("voice-typing-partial"), 2);
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(second.front(), "voice-typing-started");
+  EXPECT_NE(std::ranges::find(second, "voice-typing-partial"), second.end());
+  const auto first = names_of_session(host_.wait_for("voice-typing-ended"), 1);
+  EXPECT_EQ(first, std::vector<std::string>{"voice-typing-ended"});
+  ASSERT_TRUE(dispatch_.call("stop_voice_typing", R"({"session":2})"));
 }
 
 TEST_F(VoiceTyping, RefusesToStartWithoutAudioOrModel) {

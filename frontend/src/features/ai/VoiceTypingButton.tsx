@@ -7,7 +7,7 @@ import { useStore } from "../../store";
 import { currentT, useT } from "../../shared/i18n";
 import { toast } from "../../shared/overlays";
 import { setChatDraft } from "./chat";
-import { createVoiceTyping, VOICE_NOTICE_MS, type VoiceState, type VoiceTyping } from "./voiceTyping";
+import { caretAfter, createVoiceTyping, VOICE_NOTICE_MS, type VoiceState, type VoiceTyping } from "./voiceTyping";
 import "./voiceTyping.css";
 
 export function VoiceTypingButton({
@@ -28,7 +28,16 @@ export function VoiceTypingButton({
       {
         focus: () => input.current?.focus(),
         draft: () => useStore.getState().chatDrafts[conversationId] ?? "",
-        setDraft: (text) => setChatDraft(conversationId, text),
+        write: (edit) => {
+          // Written into the field first, so that the caret of someone typing keeps its place.
+          const field = input.current;
+          if (field && document.activeElement === field) {
+            const [from, to] = [field.selectionStart, field.selectionEnd].map((at) => caretAfter(edit, at));
+            field.value = edit.draft;
+            field.setSelectionRange(from, to);
+          }
+          setChatDraft(conversationId, edit.draft);
+        },
         language: () => useStore.getState().language,
         notice: ({ key, params }) => toast(currentT()(key, params), { tone: "warning", timeoutMs: VOICE_NOTICE_MS }),
         state: setState,

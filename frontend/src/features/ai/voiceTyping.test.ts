@@ -3,26 +3,49 @@ import { createCommands } from "../../host/commands";
 import type { Language } from "../../strings";
 import {
   createVoiceTyping,
-  replaceTail,
+  caretAfter,
   startFailureNotice,
   VOICE_FOCUS_DELAY_MS,
+  writeDictation,
   type VoiceNotice,
   type VoiceState,
 } from "./voiceTyping";
 
-describe("replaceTail", () => {
+describe("writeDictation", () => {
   it.each([
-    // draft, tail written last, new text, new draft, new tail
-    ["", "", "hello", "hello", "hello"],
-    ["Dear Sam,", "", "hello", "Dear Sam, hello", " hello"],
-    ["Dear Sam, ", "", "hello", "Dear Sam, hello", "hello"],
-    ["Dear Sam, hel", " hel", "hello there", "Dear Sam, hello there", " hello there"],
-    // The person changed the end meanwhile: the new words go after it.
-    ["Dear Sam, help!", " hel", "hello", "Dear Sam, help! hello", " hello"],
+    // draft, words written last and where, new text, new draft
+    ["", null, "hello", "hello"],
+    ["Dear Sam,", null, "hello", "Dear Sam, hello"],
+    ["Dear Sam, ", null, "hello", "Dear Sam, hello"],
+    ["Dear Sam, hel", { at: 9, text: " hel" }, "hello there", "Dear Sam, hello there"],
+    // The person typed after the words meanwhile: the words are replaced where they stand.
+    ["Dear Sam, hel and", { at: 9, text: " hel" }, "hello", "Dear Sam, hello and"],
+    // ... or before them, which moved them on.
+    ["My dear Sam, hel", { at: 9, text: " hel" }, "hello", "My dear Sam, hello"],
+    // ... with the same words in what they typed: the copy at the words' place is the one replaced.
+    ["Dear Sam, hel hel", { at: 9, text: " hel" }, "hello", "Dear Sam, hello hel"],
+    // The person changed the words themselves: the new words go after the draft.
+    ["Dear Sam, help!", { at: 9, text: " hel" }, "hello", "Dear Sam, help! hello"],
     // An empty final takes the partial away.
-    ["Dear Sam, hel", " hel", "", "Dear Sam,", ""],
-  ])("%j with tail %j and %j", (draft, tail, text, next, nextTail) => {
-    expect(replaceTail(draft, tail, text)).toEqual({ draft: next, tail: nextTail });
+    ["Dear Sam, hel", { at: 9, text: " hel" }, "", "Dear Sam,"],
+  ])("%j with %j and %j", (draft, last, text, next) => {
+    expect(writeDictation(draft, last, text).draft).toBe(next);
+  });
+
+  it.each([
+    // caret, where it goes: "Dear Sam, hel and" with " hel" (at 9) replaced by " hello"
+    [0, 0],
+    [9, 9],
+    [11, 15],
+    [13, 15],
+    [17, 19],
+  ])("moves a caret at %i to %i", (caret, moved) => {
+    const edit = writeDictation("Dear Sam, hel and", { at: 9, text: " hel" }, "hello");
+    expect(caretAfter(edit, caret)).toBe(moved);
+  });
+
+  it("puts a caret at the end of the draft after the words added there", () => {
+    expect(caretAfter(writeDictation("Hi", null, "there"), 2)).toBe(8);
   });
 });
 
@@ -67,13 +90,16 @@ describe("voice typing client", () => {
       {
         focus: () => steps.push("focus"),
         draft: () => draft,
-        setDraft: (text) => (draft = text),
+        write: (edit) => (draft = edit.draft),
         language: () => language,
         notice: (n) => notices.push(n),
         state: (s) => states.push(s),
       },
     );
-  const hear = (event: string, payload: unknown) => handlers.get(`voice-typing-${event}`)?.(payload);
+  // The session named by the last start the core was asked for.
+  const session = () => invoke.mock.calls.filter(([c]) => c === "start_voice_typing").at(-1)?.[1].session as number;
+  const hear = (event: string, payload: object, from = session()) =>
+    handlers.get(`voice-typing-${event}`)?.({ ...payload, session: from });
 
   beforeEach(() => {
     handlers = new Map();
@@ -162,6 +188,57 @@ describe("voice typing client", () => {
     answer(null);
     await starting;
     expect(steps.at(-1)).toBe("stop_voice_typing");
+    expect(invoke.mock.calls.at(-1)?.[1]).toEqual({ session: session() });
     expect(states).toEqual(["starting", "idle"]);
+  });
+
+  it("asks nothing of the core and keeps no handlers when stopped before it listened", async () => {
+    const voice = make();
+    const starting = voice.toggle();
+    voice.stop();
+    await starting;
+    expect(steps).not.toContain("start_voice_typing");
+    expect(handlers.size).toBe(0);
+    expect(states).toEqual(["starting", "idle"]);
+  });
+
+  it("starts again on a press while the last session still ends, and takes none of its events", async () => {
+    const voice = make();
+    await voice.toggle();
+    const first = session();
+    hear("partial", { text: "he" });
+    await voice.toggle();
+    await voice.toggle();
+    expect(session()).not.toBe(first);
+    expect(states.slice(-3)).toEqual(["idle", "starting", "listening"]);
+    // The first session's last words and its end, late: not the second's.
+    hear("final", { text: "he was" }, first);
+    hear("ended", { reason: "stopped" }, first);
+    expect(states.at(-1)).toBe("listening");
+    hear("partial", { text: "not an ill" });
+    expect(draft).toBe("Hi, he not an ill");
+  });
+
+  it("stops only the session it started when the start answers after the next press", async () => {
+    const answers: ((value: unknown) => void)[] = [];
+    invoke.mockImplementation((command: string) => {
+      steps.push(command);
+      return command === "start_voice_typing" ? new Promise((resolve) => answers.push(resolve)) : Promise.resolve(null);
+    });
+    const voice = make();
+    const first = voice.toggle();
+    await vi.waitFor(() => expect(answers).toHaveLength(1));
+    const firstSession = session();
+    voice.stop();
+    const second = voice.toggle();
+    await vi.waitFor(() => expect(answers).toHaveLength(2));
+    answers[0](null);
+    await first;
+    answers[1](null);
+    await second;
+    expect(states.at(-1)).toBe("listening");
+    const stops = invoke.mock.calls.filter(([c]) => c === "stop_voice_typing").map(([, args]) => args);
+    expect(stops.length).toBeGreaterThan(0);
+    expect(stops.every((args) => args.session === firstSession)).toBe(true);
   });
 });

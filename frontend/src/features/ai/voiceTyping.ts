@@ -1,6 +1,6 @@
 // Voice typing into the chat input: the core listens on this machine and sends what it hears as
 // events; this client starts and stops it, writes the words into the draft (a partial text replaced
-// by the final one) and turns failures into notices.
+// by the next one and by the final one, where it stands) and turns failures into notices.
 import type { Commands } from "../../host/commands";
 import { failureText } from "../../host/failures";
 import type { UnlistenFn } from "../../host/event";
@@ -27,13 +27,47 @@ export function startFailureNotice(error: unknown): VoiceNotice {
   return { key: "voiceTypingCouldNotStart", params: { reason: text } };
 }
 
-// Puts `text` in place of the words written last (`tail`), or after the draft when the person has
-// changed its end since. Answers the new draft and the tail to replace next time.
-export function replaceTail(draft: string, tail: string, text: string): { draft: string; tail: string } {
-  const base = tail && draft.endsWith(tail) ? draft.slice(0, draft.length - tail.length) : draft;
+// The words written last, and where they begin in the draft.
+export interface Dictated {
+  at: number;
+  text: string;
+}
+
+// One write into the draft: `removed` characters at `at` gave way to `written`.
+export interface DictationEdit {
+  draft: string;
+  at: number;
+  removed: number;
+  written: string;
+}
+
+// Where the words written last stand now: at their place, else the copy of them nearest to it (the
+// person typed before them meanwhile); -1 when the person changed them, a word they end in included.
+function locate(draft: string, last: Dictated): number {
+  const after = draft.indexOf(last.text, last.at);
+  const before = draft.lastIndexOf(last.text, last.at);
+  const at = after < 0 || (before >= 0 && last.at - before < after - last.at) ? before : after;
+  return at < 0 || /^[\p{L}\p{N}]/u.test(draft.slice(at + last.text.length)) ? -1 : at;
+}
+
+// Puts `text` in place of the words written last, wherever the person's typing has left them, so
+// what they typed meanwhile stays whole; after the draft when there are none, or they were changed.
+export function writeDictation(draft: string, last: Dictated | null, text: string): DictationEdit {
+  const found = last?.text ? locate(draft, last) : -1;
+  const at = found < 0 ? draft.length : found;
+  const removed = found < 0 || !last ? 0 : last.text.length;
+  const base = draft.slice(0, at);
   const gap = !text || !base || /\s$/.test(base) ? "" : " ";
   const written = text ? gap + text : "";
-  return { draft: base + written, tail: written };
+  return { draft: base + written + draft.slice(at + removed), at, removed, written };
+}
+
+// Where a caret goes after the edit: it keeps its place in the person's text around the words, and
+// one at the end of the words (or where they were added) stays at their end.
+export function caretAfter(edit: DictationEdit, caret: number): number {
+  if (caret < edit.at || (caret === edit.at && edit.removed > 0)) return caret;
+  if (caret >= edit.at + edit.removed) return caret + edit.written.length - edit.removed;
+  return edit.at + edit.written.length;
 }
 
 // What the button shows: listening from the press until the end, and not once a stop was asked.
@@ -42,7 +76,7 @@ export type VoiceState = "idle" | "starting" | "listening";
 interface VoiceTypingTarget {
   focus(): void;
   draft(): string;
-  setDraft(text: string): void;
+  write(edit: DictationEdit): void;
   language(): Language;
   notice(notice: VoiceNotice): void;
   state(state: VoiceState): void;
@@ -61,19 +95,25 @@ export interface VoiceTyping {
   dispose(): void;
 }
 
+interface SessionEvent {
+  session?: number;
+}
+
 export function createVoiceTyping(host: VoiceTypingHost, target: VoiceTypingTarget): VoiceTyping {
   // "stopping": asked to stop, the last words and the end still to come.
   let state: VoiceState | "stopping" = "idle";
+  // Every press names a new session; events of an earlier one, which may still come, are not its.
+  let session = Date.now();
   let unlisten: UnlistenFn[] = [];
-  let tail = "";
+  let last: Dictated | null = null;
   const setState = (next: VoiceState | "stopping") => {
     state = next;
     target.state(next === "stopping" ? "idle" : next);
   };
   const write = (text: string, final: boolean) => {
-    const next = replaceTail(target.draft(), tail, text);
-    target.setDraft(next.draft);
-    tail = final ? "" : next.tail;
+    const edit = writeDictation(target.draft(), last, text);
+    target.write(edit);
+    last = final ? null : { at: edit.at, text: edit.written };
   };
   const release = () => {
     for (const stop of unlisten) stop();
@@ -81,32 +121,45 @@ export function createVoiceTyping(host: VoiceTypingHost, target: VoiceTypingTarg
   };
   const ended = (payload: { reason: string }) => {
     release();
-    tail = "";
+    last = null;
     if (payload.reason === "failed") target.notice({ key: "voiceTypingFailed" });
     setState("idle");
   };
+  const tellCoreToStop = (run: number) => host.commands.stopVoiceTyping({ session: run }).catch(() => undefined);
 
   const start = async () => {
+    const run = ++session;
+    release();
     setState("starting");
-    tail = "";
-    unlisten = await Promise.all([
-      host.listen<{ language: string }>("voice-typing-started", ({ language }) => {
+    last = null;
+    const on = <T>(event: string, handler: (payload: T) => void) =>
+      host.listen<T & SessionEvent>(event, (payload) => {
+        if (payload.session === run) handler(payload);
+      });
+    const handlers = await Promise.all([
+      on<{ language: string }>("voice-typing-started", ({ language }) => {
         if (language.split("-")[0] !== target.language()) target.notice({ key: "voiceTypingEnglishOnly" });
       }),
-      host.listen<{ text: string }>("voice-typing-partial", ({ text }) => write(text, false)),
-      host.listen<{ text: string }>("voice-typing-final", ({ text }) => write(text, true)),
-      host.listen<{ reason: string }>("voice-typing-ended", ended),
+      on<{ text: string }>("voice-typing-partial", ({ text }) => write(text, false)),
+      on<{ text: string }>("voice-typing-final", ({ text }) => write(text, true)),
+      on<{ reason: string }>("voice-typing-ended", ended),
     ]);
+    // A stop, a later press or the end of the button came first.
+    if (run !== session || state !== "starting") {
+      for (const stop of handlers) stop();
+      return;
+    }
+    unlisten = handlers;
     target.focus();
     await host.wait(VOICE_FOCUS_DELAY_MS);
-    if (state !== "starting") return;
+    if (run !== session || state !== "starting") return;
     try {
-      await host.commands.startVoiceTyping();
+      await host.commands.startVoiceTyping({ session: run });
       // Stopped while the start was on its way: the core listens now, so tell it again.
-      if (state === "starting") setState("listening");
-      else host.commands.stopVoiceTyping().catch(() => undefined);
+      if (run === session && state === "starting") setState("listening");
+      else void tellCoreToStop(run);
     } catch (error) {
-      if (state !== "starting") return;
+      if (run !== session || state !== "starting") return;
       release();
       setState("idle");
       target.notice(startFailureNotice(error));
@@ -117,17 +170,20 @@ export function createVoiceTyping(host: VoiceTypingHost, target: VoiceTypingTarg
     if (state === "starting") {
       release();
       setState("idle");
+      void tellCoreToStop(session);
     } else if (state === "listening") {
       setState("stopping");
-      host.commands.stopVoiceTyping().catch(() => undefined);
+      void tellCoreToStop(session);
     }
   };
 
   return {
-    toggle: () => (state === "idle" ? start() : Promise.resolve(stop())),
+    // A press while the last session still ends (its model may still be loading) starts the next.
+    toggle: () => (state === "idle" || state === "stopping" ? start() : Promise.resolve(stop())),
     stop,
     dispose: () => {
       stop();
+      session += 1;
       release();
     },
   };

@@ -1,7 +1,8 @@
 """Voice typing in the real application: the chat's voice button pressed with the real pointer, a
 recording heard in place of the microphone (TOVRIN_VOICE_TYPING_RECORDING), its words typed into
-the chat input as it plays, Escape with a real key to stop; and the notice, in English and Arabic,
-when there is no microphone. One start per suite."""
+the chat input as it plays, beside keys typed meanwhile, Escape with a real key to stop; presses
+while the model still loads; and the notice, in English and Arabic, when there is no microphone.
+One start per suite."""
 import json
 import os
 import unittest
@@ -13,6 +14,8 @@ SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 # Words the engine is known to find in the recording ("he was not an ill disposed young man").
 HEARD_FIRST = "he was"
 HEARD_LAST = "young man"
+# Typed while it listens: no word of the recording.
+TYPED = " signed Margo"
 
 
 class VoiceTypingSuite(harness.SharedAppTest, UiTest):
@@ -126,6 +129,92 @@ class DictationTest(VoiceTypingSuite):
         # Stopped: the rest of the recording types nothing more.
         self.assertFalse(self.css('[data-action="voice-typing"]').get_attribute("aria-pressed") == "true")
         self.assertTrue(self.wait_until(lambda: self.stored_draft() == kept), "the draft was not kept")
+
+    def test_c_keys_typed_while_it_listens_stay_whole_beside_the_words_heard_once(self):
+        self.open_chat()
+        self.press("ctrl+a")
+        self.press("BackSpace")
+        self.assertTrue(self.wait_until(lambda: self.input_text() == ""), "the input was not emptied")
+        self.driver.execute_script("""
+            window.__finals = [];
+            window.__TOVRIN__.listen('voice-typing-final', payload => window.__finals.push(payload.text));""")
+        self.press_voice_button()
+        self.wait_voice_state("listening")
+        self.assertTrue(self.wait_until(lambda: HEARD_FIRST in self.input_text(), 30),
+                        f"no words appeared in the input: {self.input_text()!r}")
+        # Typed at the end of the words while the rest of the sentence is still being heard.
+        self.window()
+        real_keys.type_text(self.display, TYPED, 40)
+        self.wait_voice_state("idle", 60)
+        text = self.input_text()
+        finals = self.driver.execute_script("return window.__finals")
+        self.assertTrue(finals, "no final words came")
+        self.assertEqual(text.count(TYPED), 1, text)
+        for words in finals:
+            self.assertEqual(text.count(words), 1, f"{words!r} in {text!r}")
+        self.assertLess(text.index(finals[0]), text.index(TYPED), text)
+        self.assertTrue(self.wait_until(lambda: self.stored_draft() == text), "the draft was not kept")
+
+
+class SlowModelTest(VoiceTypingSuite):
+    """The speech model loads only once the test lets it (TOVRIN_VOICE_TYPING_MODEL_GATE), as on a
+    slow or busy machine."""
+
+    @classmethod
+    def prepare_home(cls, home):
+        cls.gate = os.path.join(home.path, "model-may-load")
+        os.environ["TOVRIN_VOICE_TYPING_MODEL_GATE"] = cls.gate
+
+    @classmethod
+    def tearDownClass(cls):
+        # Sessions still waiting for their model end before the application does.
+        cls.let_the_model_load()
+        os.environ.pop("TOVRIN_VOICE_TYPING_MODEL_GATE", None)
+        super().tearDownClass()
+
+    @classmethod
+    def let_the_model_load(cls):
+        open(cls.gate, "a").close()
+
+    def microphone_open(self):
+        return harness.held_open(os.environ["TOVRIN_VOICE_TYPING_RECORDING"])
+
+    def test_a_start_stopped_before_the_model_loaded_lets_go_of_the_microphone_at_once(self):
+        self.open_chat()
+        self.driver.execute_script("""
+            window.__sessionEvents = [];
+            for (const name of ['voice-typing-started', 'voice-typing-ended'])
+              window.__TOVRIN__.listen(name, () => window.__sessionEvents.push(name));""")
+        self.press_voice_button()
+        self.wait_voice_state("listening")
+        self.assertTrue(self.wait_until(self.microphone_open), "the microphone was never opened")
+        self.press_voice_button()
+        self.wait_voice_state("idle", 5)
+        self.assertTrue(self.wait_until(lambda: not self.microphone_open(), 10), "the microphone stays open")
+        # Let go of while the model still loads, not once it has: the session has not ended yet.
+        self.assertEqual(self.driver.execute_script("return window.__sessionEvents"), [],
+                         "the microphone was let go of only once the model had loaded")
+
+    def test_b_start_stop_start_at_once_listens_and_shows_it(self):
+        self.open_chat()
+        self.press("ctrl+a")
+        self.press("BackSpace")
+        self.assertTrue(self.wait_until(lambda: self.input_text() == ""), "the input was not emptied")
+        for _ in range(3):
+            self.press_voice_button()
+        self.wait_voice_state("listening", 5)
+        self.assertEqual(self.css('[data-action="voice-typing"]').get_attribute("aria-pressed"), "true")
+        self.assertTrue(self.wait_until(self.microphone_open), "nothing listens")
+        # The model loads for every session asked for: the one that was stopped says nothing more,
+        # and the last hears the recording through to its end.
+        self.let_the_model_load()
+        self.assertTrue(self.wait_until(lambda: HEARD_LAST in self.input_text(), 60),
+                        f"the words did not come: {self.input_text()!r}")
+        self.wait_voice_state("idle", 60)
+        text = self.input_text()
+        self.assertEqual(text.count(HEARD_FIRST), 1, text)
+        self.assertEqual(text.count(HEARD_LAST), 1, text)
+        self.assertTrue(self.wait_until(lambda: not self.microphone_open()), "the microphone stays open")
 
 
 class NoMicrophoneTest(VoiceTypingSuite):
