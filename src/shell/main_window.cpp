@@ -517,7 +517,8 @@ void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {
   g_cancellable_cancel(self->closing_cancel_);
   g_object_unref(self->closing_cancel_);
   self->input_order_.reset();
-  self->shell_.state.get<voice_typing::Dictation>().stop(voice_typing::EndReason::WindowClosed);
+  // The sessions' events go through the shell's host, which goes with the application's end.
+  self->shell_.state.get<voice_typing::Dictation>().close(voice_typing::EndReason::WindowClosed);
   GtkMainWindow* expected = self;
   self->shell_.window.compare_exchange_strong(expected, nullptr);
   // Closing the main window ends the application.

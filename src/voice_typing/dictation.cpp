@@ -1,5 +1,8 @@
 #include "voice_typing/dictation.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/log.h"
 #include "voice_typing/audio_source.h"
 #include "voice_typing/pocketsphinx_recognizer.h"
@@ -18,16 +21,6 @@ const char* reason_name(EndReason reason) {
   }
   return "stopped";
 }
-
-namespace {
-
-void wait_for_gate(const std::optional<std::filesystem::path>& gate) {
-  if (!gate) return;
-  std::error_code ec;
-  while (!std::filesystem::exists(*gate, ec)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-}
-
-}  // namespace
 
 // The audio arrives on GStreamer's thread and waits in a queue; the session's own thread loads the
 // model (seconds, so audio spoken meanwhile is kept) and runs the recognizer.
@@ -107,25 +100,47 @@ class Session {
     }
   }
 
+  // The reason the session was told to end, if it was.
+  std::optional<EndReason> told_to_end() {
+    std::lock_guard lock(mutex_);
+    return end_;
+  }
+
+  // Test builds may hold the model back until a file appears; a session told to end meanwhile
+  // waits no longer.
+  void wait_for_model_gate() {
+    if (!settings_.model_gate) return;
+    std::unique_lock lock(mutex_);
+    std::error_code ec;
+    while (!end_ && !std::filesystem::exists(*settings_.model_gate, ec)) {
+      wake_.wait_for(lock, std::chrono::milliseconds(20));
+    }
+  }
+
   void run() {
     const auto deadline = std::chrono::steady_clock::now() + kLongestListening;
-    wait_for_gate(settings_.model_gate);
-    auto recognizer = open_recognizer(settings_.model_folder);
+    wait_for_model_gate();
+    std::unique_ptr<Recognizer> recognizer;
     std::optional<EndReason> reason;
     std::string error;
-    if (!recognizer) {
+    // A session told to end before its model's turn to load comes loads nothing.
+    auto opened = open_recognizer(settings_.model_folder, [this] { return listening(); });
+    if (!opened) {
       reason = EndReason::Failed;
-      error = recognizer.error();
+      error = opened.error();
+    } else if (!*opened) {
+      reason = told_to_end();
     } else {
+      recognizer = std::move(*opened);
       // Told to end while the model loaded: it never listened.
       if (listening()) emit("voice-typing-started", {{"language", kModelLanguage}});
-      reason = listen(**recognizer, deadline);
+      reason = listen(*recognizer, deadline);
       if (reason == EndReason::Failed) error = "The microphone stopped working.";
     }
     // Stopped before anything else runs on this thread: no more audio, no more events after "ended".
     close_audio();
     if (recognizer) {
-      if (auto text = (*recognizer)->finish()) emit("voice-typing-final", {{"text", *text}});
+      if (auto text = recognizer->finish()) emit("voice-typing-final", {{"text", *text}});
     }
     {
       // Before the page hears of it: a start that answers the event begins a new session.
@@ -209,6 +224,21 @@ void Dictation::stop(EndReason reason, SessionTag tag) {
   std::lock_guard lock(mutex_);
   if (session_ && (!tag || session_->tag() == tag)) session_->end(reason);
   reap();
+}
+
+void Dictation::close(EndReason reason) {
+  std::vector<std::unique_ptr<Session>> sessions;
+  {
+    std::lock_guard lock(mutex_);
+    if (session_) {
+      session_->end(reason);
+      sessions.push_back(std::move(session_));
+    }
+    std::ranges::move(ending_, std::back_inserter(sessions));
+    ending_.clear();
+  }
+  // Outside the lock: a model still loading is waited for here.
+  sessions.clear();
 }
 
 }  // namespace tovrin::voice_typing

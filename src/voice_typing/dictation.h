@@ -58,6 +58,9 @@ class Dictation {
   // Ends the session under way, if any (with a tag, only the session of that tag); its microphone
   // closes at once, and its last events follow from its own thread.
   void stop(EndReason reason, SessionTag tag = std::nullopt);
+  // Ends every session and waits until their threads are done, so no event follows: for the end
+  // of the window, before the host that carries the events goes.
+  void close(EndReason reason);
 
  private:
   // Joins the ended sessions whose threads are done.

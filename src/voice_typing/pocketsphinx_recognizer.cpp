@@ -1,6 +1,9 @@
 #include "voice_typing/pocketsphinx_recognizer.h"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+
+#include <mutex>
 
 #include "core/log.h"
 
@@ -85,13 +88,22 @@ std::expected<void, std::string> check_model(const fs::path& folder) {
   return {};
 }
 
-std::expected<std::unique_ptr<Recognizer>, std::string> open_recognizer(const fs::path& folder) {
+std::expected<std::unique_ptr<Recognizer>, std::string> open_recognizer(const fs::path& folder,
+                                                                        const std::function<bool()>& wanted) {
   const auto files = model_files(folder);
   const std::string acoustic = files.acoustic.string(), lm = files.language_model.string(),
                     dict = files.dictionary.string();
-  // The engine's own log goes nowhere: it writes pages of set-up detail to standard error.
+  // The engine keeps process-wide state, its log above all: a decoder given a log file of its own
+  // would close the one every other decoder still writes to, so the log is turned off once, for
+  // all of them (it writes pages of set-up detail to standard error). Its set-up is not safe on
+  // two threads at once either: loads take turns.
+  static std::once_flag log_off;
+  std::call_once(log_off, [] { err_set_logfp(nullptr); });
+  static std::mutex loading;
+  std::lock_guard lock(loading);
+  if (!wanted()) return nullptr;
   cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.c_str(), "-lm", lm.c_str(), "-dict",
-                                 dict.c_str(), "-logfn", "/dev/null", nullptr);
+                                 dict.c_str(), nullptr);
   if (!config) return std::unexpected(std::string("The speech model could not be read."));
   ps_decoder_t* decoder = ps_init(config);
   cmd_ln_free_r(config);

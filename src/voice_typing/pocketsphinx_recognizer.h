@@ -2,6 +2,7 @@
 // The recognizer on PocketSphinx with Debian's US-English model (package pocketsphinx-en-us).
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,7 +20,9 @@ std::filesystem::path installed_model_folder();
 // Succeeds when the folder holds every file the recognizer reads; the error names the package.
 std::expected<void, std::string> check_model(const std::filesystem::path& folder);
 
-// Loads the model (about two seconds: not for the UI thread).
-std::expected<std::unique_ptr<Recognizer>, std::string> open_recognizer(const std::filesystem::path& folder);
+// Loads the model (about two seconds: not for the UI thread). Loads take turns; `wanted` is asked
+// when this one's turn comes, and null is the answer when it no longer is.
+std::expected<std::unique_ptr<Recognizer>, std::string> open_recognizer(const std::filesystem::path& folder,
+                                                                        const std::function<bool()>& wanted);
 
 }  // namespace tovrin::voice_typing

@@ -6,9 +6,12 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "support/invoke.h"
 #include "support/net/test_dispatch.h"
+#include "voice_typing/dictation.h"
+#include "voice_typing/voice_typing_commands.h"
 
 namespace tovrin::test {
 namespace {
@@ -28,13 +31,14 @@ class EventHost : public TestHost {
     changed_.notify_all();
   }
 
-  // Waits for an event of that name as long as events keep coming (a loaded machine hears the
-  // recording slowly); the events so far when it came, or a failure once a minute passed without one.
-  std::vector<Event> wait_for(const std::string& name) {
+  // Waits for an event of that name (of that session, if one is named) as long as events keep
+  // coming (a loaded machine hears the recording slowly); the events so far when it came, or a
+  // failure once a minute passed without one.
+  std::vector<Event> wait_for(const std::string& name, std::optional<std::uint64_t> session = std::nullopt) {
     std::unique_lock lock(mutex_);
     const auto came = [&] {
       for (const auto& e : events_) {
-        if (e.name == name) return true;
+        if (e.name == name && (!session || e.payload.value("session", json()) == *session)) return true;
       }
       return false;
     };
@@ -42,7 +46,7 @@ class EventHost : public TestHost {
       if (!changed_.wait_for(lock, std::chrono::seconds(60), [&] { return events_.size() != seen; })) break;
       seen = events_.size();
     }
-    EXPECT_TRUE(came()) << "no " << name << " event";
+    EXPECT_TRUE(came()) << "no " << name << " event" << (session ? " of session " + std::to_string(*session) : "");
     return events_;
   }
 
@@ -175,6 +179,80 @@ TEST_F(VoiceTyping, AStopWhileTheModelLoadsClosesTheMicrophoneAndTheNextStartLis
   const auto first = names_of_session(host_.wait_for("voice-typing-ended"), 1);
   EXPECT_EQ(first, std::vector<std::string>{"voice-typing-ended"});
   ASSERT_TRUE(dispatch_.call("stop_voice_typing", R"({"session":2})"));
+}
+
+// Presses in quick succession while the model loads slowly (held back until the row lets it load):
+// every session ends once and says nothing after that, the last one listens, and the microphone
+// is let go of at the end. The application must live through each row.
+TEST_F(VoiceTyping, QuickStartsAndStopsWhileTheModelLoadsEndEachSessionOnce) {
+  using namespace std::chrono_literals;
+  struct Timing {
+    const char* name;
+    std::chrono::milliseconds stop_after;   // from a start to its stop
+    std::chrono::milliseconds start_after;  // from a stop to the next start
+    std::chrono::milliseconds load_after;   // from the first start until the model may load
+    std::uint64_t stopped;                  // the sessions started and stopped before the last
+  } timings[] = {
+      {"every press at once, the model loads after them", 0ms, 0ms, 300ms, 8},
+      {"the model loads among the presses", 20ms, 20ms, 150ms, 10},
+      {"the model loads at once, stopped while it loads", 200ms, 0ms, 0ms, 3},
+      {"the model loads at once, pressed again at once", 0ms, 0ms, 0ms, 3},
+  };
+  // A race shows only now and then: the table is gone through a few times.
+  for (int round = 1; round <= 3; ++round) {
+    for (const auto& timing : timings) {
+      SCOPED_TRACE(std::string(timing.name) + ", round " + std::to_string(round));
+      ScratchHome home;
+      auto settings = voice_typing::dictation_settings();
+      settings.model_gate = home.path() / "model-may-load";
+      EventHost host;
+      {
+        voice_typing::Dictation dictation;
+        std::jthread gate([&] {
+          std::this_thread::sleep_for(timing.load_after);
+          test::write_file(*settings.model_gate, "");
+        });
+        const std::uint64_t last = timing.stopped + 1;
+        for (std::uint64_t session = 1; session < last; ++session) {
+          ASSERT_TRUE(dictation.start(host, settings, session));
+          std::this_thread::sleep_for(timing.stop_after);
+          dictation.stop(voice_typing::EndReason::Stopped, session);
+          std::this_thread::sleep_for(timing.start_after);
+        }
+        ASSERT_TRUE(dictation.start(host, settings, last));
+        const auto heard = names_of_session(host.wait_for("voice-typing-partial", last), last);
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.front(), "voice-typing-started");
+        dictation.stop(voice_typing::EndReason::Stopped, last);
+        for (std::uint64_t session = 1; session <= last; ++session) {
+          const auto names = names_of_session(host.wait_for("voice-typing-ended", session), session);
+          EXPECT_EQ(std::ranges::count(names, "voice-typing-ended"), 1) << "session " << session;
+          EXPECT_EQ(names.back(), "voice-typing-ended") << "session " << session;
+        }
+        EXPECT_FALSE(held_open(VOICE_TYPING_RECORDING));
+      }
+    }
+  }
+}
+
+// The window's end ends every session, one still waiting for its model included, and returns only
+// once they are done: nothing is said after it to a host that is going.
+TEST_F(VoiceTyping, ClosingEndsEverySessionBeforeItReturns) {
+  ScratchHome home;
+  auto settings = voice_typing::dictation_settings();
+  settings.model_gate = home.path() / "model-may-load";
+  voice_typing::Dictation dictation;
+  ASSERT_TRUE(dictation.start(host_, settings, 1));
+  dictation.stop(voice_typing::EndReason::Stopped, 1);
+  ASSERT_TRUE(dictation.start(host_, settings, 2));
+  dictation.close(voice_typing::EndReason::WindowClosed);
+  const auto events = host_.events();
+  EXPECT_EQ(names_of_session(events, 1), std::vector<std::string>{"voice-typing-ended"});
+  EXPECT_EQ(names_of_session(events, 2), std::vector<std::string>{"voice-typing-ended"});
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events.back().payload["reason"], "window-closed");
+  EXPECT_FALSE(dictation.listening());
+  EXPECT_FALSE(held_open(VOICE_TYPING_RECORDING));
 }
 
 TEST_F(VoiceTyping, RefusesToStartWithoutAudioOrModel) {

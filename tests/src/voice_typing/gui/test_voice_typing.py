@@ -117,7 +117,7 @@ class DictationTest(VoiceTypingSuite):
             window.__ended = [];
             window.__TOVRIN__.listen('voice-typing-ended', payload => window.__ended.push(payload.reason));""")
         self.press("Escape")
-        self.wait_voice_state("idle", 5)
+        self.wait_voice_state("idle")
         self.assertTrue(self.all(".ai-panel"), "Escape closed the chat instead of stopping")
         # The button is idle at once; the last words heard before the stop may still replace the
         # partial ones, up to the end of the session.
@@ -189,11 +189,10 @@ class SlowModelTest(VoiceTypingSuite):
         self.wait_voice_state("listening")
         self.assertTrue(self.wait_until(self.microphone_open), "the microphone was never opened")
         self.press_voice_button()
-        self.wait_voice_state("idle", 5)
-        self.assertTrue(self.wait_until(lambda: not self.microphone_open(), 10), "the microphone stays open")
-        # Let go of while the model still loads, not once it has: the session has not ended yet.
-        self.assertEqual(self.driver.execute_script("return window.__sessionEvents"), [],
-                         "the microphone was let go of only once the model had loaded")
+        self.wait_voice_state("idle")
+        self.assertTrue(self.wait_until(lambda: not self.microphone_open()), "the microphone stays open")
+        # Let go of while the model is still held back: it never listened.
+        self.assertNotIn("voice-typing-started", self.driver.execute_script("return window.__sessionEvents"))
 
     def test_b_start_stop_start_at_once_listens_and_shows_it(self):
         self.open_chat()
@@ -202,7 +201,7 @@ class SlowModelTest(VoiceTypingSuite):
         self.assertTrue(self.wait_until(lambda: self.input_text() == ""), "the input was not emptied")
         for _ in range(3):
             self.press_voice_button()
-        self.wait_voice_state("listening", 5)
+        self.wait_voice_state("listening")
         self.assertEqual(self.css('[data-action="voice-typing"]').get_attribute("aria-pressed"), "true")
         self.assertTrue(self.wait_until(self.microphone_open), "nothing listens")
         # The model loads for every session asked for: the one that was stopped says nothing more,
