@@ -173,10 +173,23 @@ def tooltips_shown(display):
     return shown
 
 
+def _search(display, name):
+    """The ids of the visible windows titled `name`. A window that goes while xdotool walks the
+    window tree (a tooltip, a menu) fails the walk with BadWindow; the walk is then made anew."""
+    for _ in range(10):
+        try:
+            return xdotool(display, "search", "--sync", "--onlyvisible", "--name", f"^{name}$").split()
+        except RuntimeError as error:
+            if "BadWindow" not in str(error):
+                raise
+            gone = error
+    raise gone
+
+
 def focus_window(display, name):
     """Gives the keyboard focus to the visible window titled `name` (activating it through the
     window manager when one runs); answers its id."""
-    found = xdotool(display, "search", "--sync", "--onlyvisible", "--name", f"^{name}$").split()
+    found = _search(display, name)
     if not found:
         raise RuntimeError(f"no window named {name}")
     window = found[-1]
