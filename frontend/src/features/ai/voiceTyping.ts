@@ -28,13 +28,13 @@ export function startFailureNotice(error: unknown): VoiceNotice {
 }
 
 // The words written last, and where they begin in the draft.
-export interface Dictated {
+interface Dictated {
   at: number;
   text: string;
 }
 
 // One write into the draft: `removed` characters at `at` gave way to `written`.
-export interface DictationEdit {
+interface DictationEdit {
   draft: string;
   at: number;
   removed: number;
