@@ -249,7 +249,11 @@ TEST_F(VoiceTyping, ClosingEndsEverySessionBeforeItReturns) {
   EXPECT_EQ(names_of_session(events, 1), std::vector<std::string>{"voice-typing-ended"});
   EXPECT_EQ(names_of_session(events, 2), std::vector<std::string>{"voice-typing-ended"});
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events.back().payload["reason"], "window-closed");
+  // The two sessions end on their own threads, in either order.
+  const auto second =
+      std::ranges::find_if(events, [](const Event& e) { return e.payload.value("session", json()) == 2; });
+  ASSERT_NE(second, events.end());
+  EXPECT_EQ(second->payload["reason"], "window-closed");
   EXPECT_FALSE(dictation.listening());
   EXPECT_FALSE(held_open(VOICE_TYPING_RECORDING));
 }
