@@ -19,8 +19,9 @@ function pasteIntoField(event: ClipboardEvent): void {
   event.preventDefault();
   void readText().then(
     (read) => {
-      // Put in as the web view's own paste would, an edit of the field's that undo takes back.
-      if (document.activeElement === field) document.execCommand("insertText", false, read);
+      // Put in as the web view's own paste would, an edit of the field's that undo takes back. An
+      // empty text would take the selection away instead, which a paste of nothing never does.
+      if (read && document.activeElement === field) document.execCommand("insertText", false, read);
     },
     (error) => {
       console.error("Could not read the clipboard:", error);
