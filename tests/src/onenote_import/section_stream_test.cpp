@@ -122,12 +122,16 @@ TEST(SectionStream, ReadSectionsLeaveTheTemporaryFolderAsTheRestConvert) {
   const char* before = std::getenv("TMPDIR");
   const std::string kept = before ? before : "";
   ::setenv("TMPDIR", tmp.c_str(), 1);
-  // Each section's pages and pictures lie in a folder named after it.
+  // Each section's pages and pictures lie in a folder named after it. The last one handed over is
+  // being removed meanwhile, so a walk that meets a folder gone under it is made again.
   const auto section_folders = [&] {
-    std::size_t count = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(tmp))
-      count += entry.is_directory() && entry.path().filename().string().starts_with("Section ");
-    return count;
+    for (;;) {
+      std::error_code error;
+      std::size_t count = 0;
+      for (fs::recursive_directory_iterator it(tmp, error), end; !error && it != end; it.increment(error))
+        count += it->is_directory(error) && it->path().filename().string().starts_with("Section ");
+      if (!error) return count;
+    }
   };
   std::vector<std::size_t> seen;
   auto order = convert_file(package.string(), [&](html::ConvertedSection section) {
