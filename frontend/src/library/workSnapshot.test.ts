@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
-import { fnv1a, takeSnapshot } from "./workSnapshot";
+import { fnv1a, snapshotWalk, takeSnapshot, type Snapshot } from "./workSnapshot";
 
 describe("the FNV-1a hash of a text", () => {
   it.each([
@@ -56,5 +56,21 @@ describe("a snapshot of a note", () => {
       html.replace('data-pemro-block-id="1"', 'data-pemro-block-id="9"'),
     ])
       expect(takeSnapshot("n", "T", changed, 1).hash).not.toBe(base);
+  });
+
+  it("is taken in steps for a long note, hashed as the whole text of its blocks", () => {
+    const lines = Array.from({ length: 5_000 }, (_, i) => `<p data-pemro-block-id="${i + 1}">line ${i + 1}</p>`);
+    const walk = snapshotWalk("n", "T", `<h1>Log</h1>${lines.join("")}`, 1);
+    let pauses = 0;
+    let step = walk.next();
+    for (; !step.done; step = walk.next()) pauses++;
+    const snap: Snapshot = step.value;
+    expect(pauses).toBeGreaterThan(2);
+    expect(snap.blocks).toHaveLength(5_001);
+    expect(snap.blocks[5_000]).toMatchObject({ line: 5_001, text: "line 5000", section: "Log", id: 5_000 });
+    const joined = snap.blocks
+      .map((b) => [b.id ?? "", b.kind, b.indent, b.done ? 1 : 0, b.style, b.text].join("\u001f"))
+      .join("\u001e");
+    expect(snap.hash).toBe(fnv1a(joined));
   });
 });

@@ -2,7 +2,8 @@
 // their line, kind and text, the section each lies in, and a hash that tells two states apart.
 import { BlockKind } from "../blockeditor/engineLoader";
 import { headingLevel, type BlockRecord } from "../blockeditor/model";
-import { readNoteHtml } from "../blockeditor/reader";
+import { notePieces, parseHtml } from "../blockeditor/reader";
+import { runAtOnce, type Walk } from "../blockeditor/importWalk";
 import { listNumbers } from "../blockeditor/recordsReader";
 import { splitAttr } from "../blockeditor/markerStyle";
 
@@ -47,13 +48,21 @@ const SECTION_CHARS = 60;
 
 /** The 32-bit FNV-1a hash of the UTF-16 code units of `text`, as 8 lower-case hexadecimal digits. */
 export function fnv1a(text: string): string {
-  let hash = 2166136261;
+  return hexOf(fnvOn(FNV_BASIS, text));
+}
+
+const FNV_BASIS = 2166136261;
+
+// The hash after `text`, from the hash of what came before it.
+function fnvOn(hash: number, text: string): number {
   for (let i = 0; i < text.length; i++) {
     hash ^= text.charCodeAt(i);
     hash = Math.imul(hash, 16777619) >>> 0;
   }
-  return hash.toString(16).padStart(8, "0");
+  return hash;
 }
+
+const hexOf = (hash: number) => hash.toString(16).padStart(8, "0");
 
 function blockText(record: BlockRecord): string {
   if (!record.table) return record.text;
@@ -77,15 +86,31 @@ function sections(records: BlockRecord[], texts: string[], numbers: number[]): s
   });
 }
 
-/** The snapshot of a note's stored text at `capturedAt`. */
-export function takeSnapshot(noteId: string, title: string, html: string, capturedAt: number): Snapshot {
-  const records = readNoteHtml(html);
+// Blocks handled, and characters of the text read, between two points where a walk may pause.
+const BLOCKS_PER_STEP = 2_000;
+const PIECE_CHARS = 64 * 1024;
+
+/**
+ * The snapshot of a note's stored text at `capturedAt`, as a walk that may pause after each piece
+ * of the text read and every few thousand blocks: a long note's snapshot is taken in slices.
+ */
+export function* snapshotWalk(noteId: string, title: string, html: string, capturedAt: number): Walk<Snapshot> {
+  let records: BlockRecord[] = [];
+  for (const piece of notePieces(html, parseHtml, PIECE_CHARS)) {
+    if (piece.first) records = [];
+    for (const record of piece.records) records.push(record);
+    yield;
+  }
   const texts = records.map(blockText);
   const section = sections(records, texts, listNumbers(records));
-  const blocks = records.map((r, i): SnapshotBlock => {
+  yield;
+  const blocks: SnapshotBlock[] = [];
+  let hash = FNV_BASIS;
+  for (let i = 0; i < records.length; i++) {
+    const r = records[i];
     const level = headingLevel(r.kind);
     const task = r.kind === BlockKind.TaskItem;
-    return {
+    const block: SnapshotBlock = {
       line: i + 1,
       kind: level > 0 ? `h${level}` : (KIND_NAMES[r.kind] ?? "paragraph"),
       indent: r.indent,
@@ -98,7 +123,19 @@ export function takeSnapshot(noteId: string, title: string, html: string, captur
       section: section[i],
       ...(r.id > 0 ? { id: r.id } : {}),
     };
-  });
-  const hashed = blocks.map((b) => [b.id ?? "", b.kind, b.indent, b.done ? 1 : 0, b.style, b.text].join("\u001f"));
-  return { noteId, title, capturedAt, hash: fnv1a(hashed.join("\u001e")), blocks };
+    blocks.push(block);
+    // Over the blocks' fields joined by U+001F, the blocks joined by U+001E.
+    if (i > 0) hash = fnvOn(hash, "\u001e");
+    hash = fnvOn(
+      hash,
+      [block.id ?? "", block.kind, block.indent, block.done ? 1 : 0, block.style, block.text].join("\u001f"),
+    );
+    if ((i + 1) % BLOCKS_PER_STEP === 0) yield;
+  }
+  return { noteId, title, capturedAt, hash: hexOf(hash), blocks };
+}
+
+/** The snapshot of a note's stored text at `capturedAt`. */
+export function takeSnapshot(noteId: string, title: string, html: string, capturedAt: number): Snapshot {
+  return runAtOnce(snapshotWalk(noteId, title, html, capturedAt));
 }

@@ -8,6 +8,7 @@ import { storedNoteLines } from "../blockeditor/storedNotes";
 import { clearContinueWork } from "./continueWork";
 import { testLibrary } from "../../test/testLibrary";
 import {
+  LONGEST_AUTO_BASELINE_CHARS,
   WORK_WRITE_DELAY_MS,
   flushWork,
   lastPlace,
@@ -76,6 +77,20 @@ describe("tracking where the user left off", () => {
     expect((await db.loadBaseline("m"))?.kind).toBe("user");
     work.dispose();
     next.dispose();
+  });
+
+  it("keeps no automatic baseline of a note too long to store without holding the page", async () => {
+    vi.useFakeTimers();
+    const db = createContinueWork(memoryDatabase(DATABASES.continueWork));
+    const { tracked } = fakeEditor();
+    const long = `<p>${"x".repeat(LONGEST_AUTO_BASELINE_CHARS)}</p>`;
+    const work = wireWorkTracking("n", tracked, db);
+    work.edited(long, "Title");
+    await vi.advanceTimersByTimeAsync(WORK_WRITE_DELAY_MS);
+    expect(await db.loadBaseline("n")).toBeUndefined();
+    // Its places are kept as any note's.
+    expect(await db.loadLocation("n")).toMatchObject({ blockId: 1 });
+    work.dispose();
   });
 
   it("writes the place with its line and keeps earlier places of other blocks, newest first, four at most", async () => {

@@ -4,7 +4,8 @@
 import type { BlockRecord } from "../blockeditor/model";
 import type { EditorCaret } from "../blockeditor/types";
 import { continueWorkDb, type ContinueWorkDb, type EditLocation } from "../store/continueWork";
-import { takeSnapshot } from "./workSnapshot";
+import { runInSlices } from "../blockeditor/importWalk";
+import { snapshotWalk, takeSnapshot } from "./workSnapshot";
 
 export const WORK_WRITE_DELAY_MS = 1_500;
 const RECENT_PLACES = 4;
@@ -126,10 +127,17 @@ async function writePlaces(db: ContinueWorkDb, run: RunState): Promise<void> {
   }
 }
 
+// A note longer than this gets no automatic baseline: storing its snapshot (hundreds of thousands of
+// blocks) holds the page for seconds, in which the keys typed wait. The user can still set one.
+export const LONGEST_AUTO_BASELINE_CHARS = 4 * 1024 * 1024;
+
 async function writeAutoBaseline(db: ContinueWorkDb, noteId: string, title: string, text: string, at: number) {
+  if (text.length > LONGEST_AUTO_BASELINE_CHARS) return;
   try {
     if (await db.loadBaseline(noteId)) return;
-    await db.saveBaseline({ noteId, source: takeSnapshot(noteId, title, text, at), kind: "auto", setAt: Date.now() });
+    // Taken in slices: a long note's would hold the page for seconds while the user types on.
+    const source = await runInSlices(snapshotWalk(noteId, title, text, at));
+    await db.saveBaseline({ noteId, source, kind: "auto", setAt: Date.now() });
   } catch (error) {
     console.error("[continue-work] could not save the baseline:", error);
   }
