@@ -5,6 +5,7 @@ application; the X server is shared by the tests of one process."""
 import hashlib
 import base64
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -94,17 +95,30 @@ def stop_display():
     _xvfb = _display = None
 
 
+def window_manager_running():
+    """Whether a window manager runs the screen and takes requests to activate a window. One that has
+    ended leaves its check property on the root window, naming its check window, which went with
+    it; a running manager's check window names itself (and the root lists what the manager does)."""
+    display = start_display()
+    root = subprocess.run(["xprop", "-root", "-display", display, "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED"],
+                          capture_output=True, text=True)
+    check = re.search(r"_NET_SUPPORTING_WM_CHECK\(WINDOW\): window id # (0x[0-9a-f]+)", root.stdout)
+    if not check or "_NET_ACTIVE_WINDOW" not in root.stdout:
+        return False
+    own = subprocess.run(["xprop", "-id", check.group(1), "-display", display, "_NET_SUPPORTING_WM_CHECK"],
+                         capture_output=True, text=True)
+    return own.returncode == 0 and own.stdout.strip().endswith(check.group(1))
+
+
 def start_window_manager(home):
+    """Starts openbox on the suite's display; answers its process once it runs the screen. The check
+    property that the manager of an earlier case left on the root window does not count."""
     if not shutil.which("openbox"):
         raise unittest.SkipTest("openbox is not installed (scripts/install-deps installs it)")
     manager = subprocess.Popen(["openbox", "--sm-disable"], env=home.env(), stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
 
-    def managing():
-        root = subprocess.run(["xprop", "-root", "-display", start_display(), "_NET_SUPPORTING_WM_CHECK"],
-                              capture_output=True, text=True)
-        return "window id" in root.stdout
-    if not wait_until(managing):
+    if not wait_until(window_manager_running):
         manager.terminate()
         raise RuntimeError("openbox did not take over the screen")
     return manager

@@ -402,8 +402,7 @@ def save_x_screen(name):
     if _window_manager is None or _window_manager.poll() is not None:
         _window_manager = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         atexit.register(_window_manager.terminate)
-        harness.wait_until(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
-                                                                 capture_output=True, text=True).stdout, 10)
+        harness.wait_until(harness.window_manager_running, 10)
         # Taking over the screen moves the keyboard focus; the keys a suite sends next go to the window again.
         for window in subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tovrin$"], env=env,
                                      capture_output=True, text=True).stdout.split():

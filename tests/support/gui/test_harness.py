@@ -1,16 +1,20 @@
 """The window suites' harness when the page's process or the application dies under a suite: the
 suite fails within a minute, naming the process, whatever it was waiting for, instead of waiting
 until ctest's time limit. Each case runs a suite of its own (WaitingSuite, below) in a child
-process and kills the process under it once it waits."""
+process and kills the process under it once it waits. And when a suite starts its window manager
+again on the same screen: the window then given the keyboard keeps it."""
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import unittest
+from unittest import mock
 
 from selenium.common.exceptions import WebDriverException
 
-from support import harness
+from support import harness, real_keys
 from support.page_watch import descendants, page_processes
 
 
@@ -95,3 +99,41 @@ class PageDeathTest(unittest.TestCase):
                 code, output, pid = self.run_suite(wait, victim)
                 self.assertNotEqual(code, 0, output)
                 self.assertIn(said.format(pid=pid), output)
+
+
+# A window manager slow to start, as on a loaded machine: the real one, a second late.
+SLOW_MANAGER = """#!/bin/sh
+sleep 1
+exec {openbox} "$@"
+"""
+
+
+class WindowManagerTest(unittest.TestCase):
+    """A suite starts openbox for each case on the one screen; the manager before it has gone."""
+
+    def setUp(self):
+        if not real_keys.have_xdotool() or not shutil.which("openbox") or not shutil.which("xmessage"):
+            self.skipTest("xdotool, openbox or xmessage is not installed (scripts/install-deps installs them)")
+        self.display = harness.start_display()
+        self.home = harness.ScratchHome()
+        self.addCleanup(self.home.remove)
+
+    def test_a_window_given_the_keyboard_after_the_manager_restarts_keeps_it(self):
+        harness.stop_window_manager(harness.start_window_manager(self.home))
+        folder = tempfile.mkdtemp(prefix="slow-manager-")
+        self.addCleanup(shutil.rmtree, folder)
+        stand_in = os.path.join(folder, "openbox")
+        with open(stand_in, "w") as f:
+            f.write(SLOW_MANAGER.format(openbox=shutil.which("openbox")))
+        os.chmod(stand_in, 0o755)
+        with mock.patch.dict(os.environ, {"PATH": folder + os.pathsep + os.environ["PATH"]}):
+            manager = harness.start_window_manager(self.home)
+        self.addCleanup(harness.stop_window_manager, manager)
+        window = subprocess.Popen(["xmessage", "-title", "Keys", "keys go here"],
+                                  env={**os.environ, "DISPLAY": self.display}, stderr=subprocess.DEVNULL)
+        self.addCleanup(window.wait)
+        self.addCleanup(window.kill)
+        focused = real_keys.focus_window(self.display, "Keys")
+        # The manager has the window active, so its own start, done by now, left the keyboard there.
+        self.assertEqual(real_keys.xdotool(self.display, "getactivewindow").strip(), focused)
+        self.assertEqual(real_keys.xdotool(self.display, "getwindowfocus").strip(), focused)
