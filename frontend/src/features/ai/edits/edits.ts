@@ -56,8 +56,10 @@ export const editorOfNote = (noteId: string): NoteEditorHandle | null => host?.e
 export const linesOf = (editor: NoteEditorHandle): string[] =>
   blockLines(editor.blockTexts(), editor.blockShapes(), () => editor.getText());
 
+// Reading the note's lines is a pass over the whole note: a note without open changes skips it.
 function placedOf(noteId: string, editor: NoteEditorHandle): PlacedChange[] {
-  return placeChanges(linesOf(editor), openChanges(get().conversations, noteId));
+  const changes = openChanges(get().conversations, noteId);
+  return changes.length ? placeChanges(linesOf(editor), changes) : [];
 }
 
 /** An editor opened or closed: what it shows is drawn anew. */
@@ -124,7 +126,8 @@ export function openChangeCount(noteId: string): number {
 export function staleChangeKeys(noteId: string): string[] | null {
   const editor = host?.editorOf(noteId);
   if (!editor) return null;
-  return staleChanges(linesOf(editor), openChanges(get().conversations, noteId)).map((c) => c.key);
+  const changes = openChanges(get().conversations, noteId);
+  return changes.length ? staleChanges(linesOf(editor), changes).map((c) => c.key) : [];
 }
 
 /** Puts away changes that no longer match the note: they count as rejected. */

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { AiConversation, EditHunk } from "../../../store/conversations";
 import { storedConversations } from "../../../store/conversations";
+import { editConversations } from "../../../../test/editConversations";
 import {
   decide,
   followTakenSteps,
@@ -25,23 +26,7 @@ const hunk = (
   status,
   ...over,
 });
-const conversations = (...edits: [string, string, EditHunk[]][]): AiConversation[] => [
-  {
-    id: "c1",
-    title: "t",
-    contextItems: [],
-    createdAt: 1,
-    updatedAt: 1,
-    archived: false,
-    messages: edits.map(([id, noteId, hunks]) => ({
-      id,
-      role: "assistant" as const,
-      content: "",
-      timestamp: 1,
-      proposedEdit: { noteId, baseDocText: "", hunks },
-    })),
-  },
-];
+const conversations = editConversations;
 const LINES = ["a", "b", "c", "d"];
 const statuses = (all: AiConversation[]) => all[0].messages.map((m) => m.proposedEdit!.hunks.map((h) => h.status));
 
