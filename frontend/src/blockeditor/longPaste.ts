@@ -13,9 +13,6 @@ export const LONG_PASTE_CHARS = 100_000;
 const READING_MS = 40;
 
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-/** Settles once the page has drawn what was changed before it was called (at once on a hidden page, which draws nothing). */
-export const nextPaint = () =>
-  new Promise<void>((resolve) => (document.hidden ? resolve() : requestAnimationFrame(() => setTimeout(resolve, 0))));
 
 /**
  * The blocks of pasted note HTML, read a piece at a time between tasks, with fresh ids to come;

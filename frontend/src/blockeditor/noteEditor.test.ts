@@ -393,6 +393,12 @@ describe.skipIf(!engineBuilt)("a long paste", { timeout: 60_000 }, () => {
     editor.destroy();
   });
 
+  // The lines of a note's text after its first line, "before", where the paste went in.
+  const afterBefore = (text: string) =>
+    paragraphs(text)
+      .join("\n")
+      .replace(/^before\n?/, "");
+
   // A note whose changes are kept, with a paste waiting for the clipboard (`hand` gives its text).
   async function pasting() {
     host = document.createElement("div");
@@ -420,11 +426,20 @@ describe.skipIf(!engineBuilt)("a long paste", { timeout: 60_000 }, () => {
     hand(text);
     await editor.settled();
     // Every pasted line in order after the caret's text, the word typed behind it at its end.
-    expect(
-      paragraphs(changes.at(-1)!)
-        .join("\n")
-        .replace(/^before\n?/, ""),
-    ).toBe(`${text} word`);
+    expect(afterBefore(changes.at(-1)!)).toBe(`${text} word`);
+  });
+
+  it("goes in on a shown page that draws no frame", async () => {
+    vi.stubGlobal("requestAnimationFrame", () => 0);
+    try {
+      const { editor, changes, hand } = await pasting();
+      hand(pasted);
+      await editor.settled();
+      expect(afterBefore(changes.at(-1)!)).toBe(pasted);
+      editor.destroy();
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it("keeps the keys made before the note was left that come after the pointer took the focus elsewhere", async () => {

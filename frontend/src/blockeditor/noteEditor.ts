@@ -33,7 +33,8 @@ import { noteHtmlWriter } from "./noteHtmlWriter";
 import { numberedLines } from "./numberedLines";
 import { editorActions, runCommand } from "./editorActions";
 import { copySelection, pastedNoteHtml, pastedSlice, pasteInto, pasteNoteHtml } from "./editorClipboard";
-import { LONG_PASTE_CHARS, nextPaint, pasteProgress, pasteQueue, pasteRefused, readPasted } from "./longPaste";
+import { LONG_PASTE_CHARS, pasteProgress, pasteQueue, pasteRefused, readPasted } from "./longPaste";
+import { afterNextFrame } from "./importWalk";
 import { editorKeymap, noteEdgeKeymap } from "./editorKeys";
 import { pointerHandlers, toggleFoldOnClick } from "./pointerEvents";
 import {
@@ -465,7 +466,9 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     const loaded = loads;
     const progress = pasteProgress(host, texts.pasting);
     try {
-      await nextPaint();
+      // The progress line is drawn before the reading holds the page (a window that draws no
+      // frame goes on after a moment).
+      await afterNextFrame();
       if (view.isDestroyed || loads !== loaded) return;
       readWhole();
       if (editingSize(getText()) + size > limit) return pasteRefused(host, sizeText(texts.pasteTooLarge, size, limit));
