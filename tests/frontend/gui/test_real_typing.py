@@ -271,7 +271,8 @@ class TypingPutBackTest(RealTypingCase):
         self.restart()
         after = before.replace("/rough plan.md", "/rough outline for the café.md")
         self.wait_file(lambda p, text: p == after and "body text" in text, 30)
-        self.assertNotIn(before, self.note_files())
+        # The new name is written first, the old one removed after it.
+        self.assertTrue(self.wait_until(lambda: before not in self.note_files()), self.note_files())
         self.assertEqual(self.wait_css(".editor-frame input.note-title").get_attribute("value"),
                          "rough outline for the café")
 
