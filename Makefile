@@ -44,7 +44,7 @@ run: build-app
 # found a fault and is not run again. The checks that need builds of their own (the fuzz targets
 # among them: built, not run) start with the window suites, two at a time on half the processors
 # each, at the lowest priority: they take what processors the suites leave idle. Each part says how long it took, from the start of the build;
-# any part failing fails the run.
+# any part failing fails the run, and the names of the suites that failed close its output.
 CHECKS := check-format check-tidy test-parsers-asan test-release build-fuzz
 # Named through a variable, so that `make -n test` prints the line instead of running the checks;
 # `-o build`: the tree the suites run from is not built again under them.
@@ -65,9 +65,11 @@ test: configure
 	headless=$$?; took "the headless suites" >>$$log.headless; \
 	wait $$window; window=$$(cat $$log.gui.rc); took "the window suites"; cat $$log.headless; \
 	wait $$checks; checked=$$(cat $$log.checks.rc); cat $$log.checks $$log.checks.took; \
+	failed() { grep -E '^(FAIL|ERROR): |^[A-Za-z.]*(Error|Exception): ' $$1 | tail -n 12 >&2; \
+	  sed -n '/^The following tests FAILED:/,$$p' $$1 | grep -E '^\s+[0-9]+ - ' >&2; }; \
+	if [ $$window -ne 0 ]; then echo "make test: the window suites failed" >&2; failed $$log.gui; fi; \
+	if [ $$headless -ne 0 ]; then echo "make test: the build or the headless suites failed" >&2; failed $$log.headless; fi; \
 	rm -f $$log $$log.*; \
-	if [ $$window -ne 0 ]; then echo "make test: the window suites failed" >&2; fi; \
-	if [ $$headless -ne 0 ]; then echo "make test: the build or the headless suites failed" >&2; fi; \
 	if [ $$checked -ne 0 ]; then echo "make test: $(CHECKS) failed" >&2; fi; \
 	[ $$window -eq 0 ] && [ $$headless -eq 0 ] && [ $$checked -eq 0 ]
 
