@@ -14,6 +14,10 @@ namespace {
 // An event held whole past this is no piece of text: it goes on as it comes, and the page's own
 // limit on what it holds applies.
 constexpr std::size_t kHeldLimit = std::size_t{1} << 20;
+// A run's joined text is ended at this size, and the next piece begins another event: a page that
+// reads late (a busy page, a fast service) gets a long answer in events of a bounded size, never as
+// one line longer than what it holds of an unfinished line.
+constexpr std::size_t kRunLimit = std::size_t{256} << 10;
 constexpr int kMostDepth = 64;
 
 // A strict JSON reader of one event's data that finds the one piece of text an event carries, as
@@ -294,6 +298,7 @@ void EventRuns::take_event() {
     if (run_ != kind) close_run();
     run_ = kind;
     run_pieces_.append(piece->raw);
+    if (run_pieces_.size() >= kRunLimit) close_run();
     return;
   }
   close_run();

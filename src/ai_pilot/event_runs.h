@@ -2,10 +2,11 @@
 // A chat-completions answer streamed as server-sent events, made into fewer events that the page
 // reads the same way. A service may send each character as an event of its own, some 170 bytes of
 // JSON around it; the page would parse every one. Here a run of events that each carry only a
-// piece of answer text (or of thinking) becomes one event carrying the run's pieces joined; every
-// other event ("[DONE]", an error, a finish reason, anything not understood) goes on as it came, in
-// its place. The page splits lines, joins data lines and reads the JSON exactly as before; the
-// pieces are joined as the service wrote them, escapes and all, so the text it reads is the same.
+// piece of answer text (or of thinking) becomes one event carrying the run's pieces joined (a long
+// run, a few such events); every other event ("[DONE]", an error, a finish reason, anything not
+// understood) goes on as it came, in its place. The page splits lines, joins data lines and reads
+// the JSON exactly as before; the pieces are joined as the service wrote them, escapes and all, so
+// the text it reads is the same.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -134,5 +134,22 @@ TEST(EventRuns, ThePageReadsTheSameFromFewerEvents) {
   }
 }
 
+TEST(EventRuns, ALongAnswerTakenLateComesInEventsOfABoundedSize) {
+  // A fast service and a page that reads late: everything arrives before the first take.
+  std::string stream, text;
+  for (int i = 0; text.size() < (std::size_t{8} << 20); ++i) {
+    const std::string words = "word " + std::to_string(i) + std::string(90, 'x') + " ";
+    stream += piece("content", words);
+    text += words;
+  }
+  stream += event("[DONE]");
+  const std::string fewer = made(stream, 65536, 0);
+  EXPECT_EQ(told(fewer), told(stream));
+  const auto events = datas(fewer);
+  EXPECT_LT(events.size(), 100u);
+  // No event is longer than one the page is sent whole: the page gives up on a line that never ends.
+  for (const auto& data : events) EXPECT_LE(data.size(), std::size_t{1} << 20);
+}
+
 }  // namespace
 }  // namespace tovrin::ai_pilot
