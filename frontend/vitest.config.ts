@@ -9,5 +9,9 @@ export default defineConfig({
     environment: "node",
     // No timer a test started may outlive its file.
     setupFiles: ["test/testSetup.ts"],
+    // A guard against a test that hangs, not a goal for its speed: beside the window suites on a
+    // busy machine a test of a few seconds takes several times as long.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });
