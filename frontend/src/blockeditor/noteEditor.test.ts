@@ -234,7 +234,7 @@ describe.skipIf(!engineBuilt)("undo and redo pressed in a block's own field", ()
   });
 });
 
-describe.skipIf(!engineBuilt)("a long note read after its first screen", { timeout: 60_000 }, () => {
+describe.skipIf(!engineBuilt)("a long note read after its first screen", () => {
   beforeAll(loadTestEngine);
   // More than one piece of file text, and more blocks than a note drawn whole.
   const LINES = 20_000;
@@ -340,7 +340,7 @@ describe.skipIf(!engineBuilt)("a long note read after its first screen", { timeo
   });
 });
 
-describe.skipIf(!engineBuilt)("a long paste", { timeout: 60_000 }, () => {
+describe.skipIf(!engineBuilt)("a long paste", () => {
   beforeAll(loadTestEngine);
   // More text than a paste takes at once, and more lines than a note drawn whole.
   const LINES = 8_000;

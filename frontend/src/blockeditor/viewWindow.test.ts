@@ -161,7 +161,7 @@ describe("the sizes of a long note's blocks, kept in step with its edits", () =>
   );
 });
 
-describe.skipIf(!engineBuilt)("a note of many blocks drawn near the view only", { timeout: 60_000 }, () => {
+describe.skipIf(!engineBuilt)("a note of many blocks drawn near the view only", () => {
   beforeAll(loadTestEngine);
   let host: HTMLElement;
   let editor: NoteEditorHandle | null = null;
