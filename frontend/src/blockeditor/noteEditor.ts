@@ -21,9 +21,9 @@ import { decorationsKey, decorationsPlugin } from "./decorations";
 import { spellingDecorations, spellingKey, spellingPlugin } from "./spelling";
 import { parseImportLine } from "./importText";
 import { ENGLISH_TEXTS, type EditorTexts } from "./editorTexts";
-import { recolourMarks } from "./recolourMarks";
+import { recolourMarks, recolourRuns } from "./recolourMarks";
 import { formatAtCaret } from "./formatMarks";
-import { documentLines, type RecolourOptions } from "./storedNotes";
+import { documentLines, type RecolourOptions, type RunRecolouring } from "./storedNotes";
 import { encodeImportText, type BlockRecord } from "./model";
 import type { BlockShapes, CaretTarget, EditorCaret, NoteEditorHandle, NoteEditorOptions } from "./types";
 import { nodeOfRecord, recordOfNode } from "./pmConvert";
@@ -799,11 +799,13 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       const blocks = selectedBlocks(view.state);
       return blocks.length ? tagsOfNode(blocks[0].node) : [];
     },
-    recolour(recolouring: RecolourOptions | RecolourOptions[]) {
+    recolour(recolouring: RecolourOptions | RecolourOptions[] | RunRecolouring) {
       readWhole();
-      const passes = Array.isArray(recolouring) ? recolouring : [recolouring];
-      const recoloured = (tr: Transaction) =>
-        passes.reduce((changed, pass) => recolourMarks(tr, pass) || changed, false);
+      const recoloured = (tr: Transaction) => {
+        if ("ink" in recolouring) return recolourRuns(tr, recolouring);
+        const passes = Array.isArray(recolouring) ? recolouring : [recolouring];
+        return passes.reduce((changed, pass) => recolourMarks(tr, pass) || changed, false);
+      };
       if (windowing.windowed)
         return changeBlocks(0, engine.block_count(), (state) => {
           const tr = state.tr;

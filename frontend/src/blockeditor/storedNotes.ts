@@ -283,6 +283,123 @@ export function recolourHtml(html: string, options: RecolourOptions): string {
   return out.replace(/\sstyle\s*=\s*"[\s;]*"/gi, "");
 }
 
+/**
+ * How one run of text is recoloured by what it is drawn on, as the theme switch does it: its
+ * highlight or its cell's shading first, then its ink, which is judged against that ground.
+ */
+export interface RunRecolouring {
+  /** The colour the theme draws text with where a run has none. */
+  plainInk: string;
+  /** A highlight's or a cell shading's new colour, or null when it stays. */
+  ground(colour: string): string | null;
+  /**
+   * A run's new text colour from its colour (null: the theme's own) and what it is drawn on (its
+   * highlight, else its cell's shading; null: the page), both as they are now; null for the
+   * theme's own ink. A colour that stays is answered as it was given.
+   */
+  ink(colour: string | null, ground: string | null): string | null;
+}
+
+const TOKEN = /<!--[\s\S]*?-->|<(\/?)([a-zA-Z][\w:-]*)((?:[^>"']|"[^"]*"|'[^']*')*)>|[^<]+|</g;
+const STYLE_ATTR = /(\sstyle\s*=\s*)(?:"([^"]*)"|'([^']*)')/i;
+const VOID_TAGS = new Set([
+  "area",
+  "br",
+  "col",
+  "embed",
+  "hr",
+  "img",
+  "input",
+  "link",
+  "meta",
+  "source",
+  "track",
+  "wbr",
+]);
+
+interface RunFrame {
+  tag: string;
+  /** The ink in effect as it was, and as it is written now (null: the theme's own). */
+  ink: string | null;
+  written: string | null;
+  /** What text here is drawn on as it was (null: the page). */
+  ground: string | null;
+}
+
+/**
+ * Rewrites one note's stored HTML run by run: highlights, cell shading and text colours, each
+ * text judged against what it is drawn on. Where a ground inside a coloured element asks for
+ * another ink, the text there is wrapped in a span of its own.
+ */
+export function recolourRunsHtml(html: string, runs: RunRecolouring): string {
+  const same = (a: string | null, b: string | null) =>
+    normaliseColour(a ?? runs.plainInk) === normaliseColour(b ?? runs.plainInk);
+  const stack: RunFrame[] = [{ tag: "", ink: null, written: null, ground: null }];
+  let changed = false;
+  const out = html.replace(TOKEN, (token, closing: string | undefined, name: string | undefined, attrs: string) => {
+    const top = stack[stack.length - 1];
+    if (name === undefined) {
+      if (token.startsWith("<") || !/\S/.test(token)) return token;
+      const ink = runs.ink(top.ink, top.ground);
+      if (same(ink, top.written)) return token;
+      changed = true;
+      return `<span style="color: ${ink ?? runs.plainInk}">${token}</span>`;
+    }
+    const tag = name.toLowerCase();
+    if (closing) {
+      const at = stack.map((f) => f.tag).lastIndexOf(tag);
+      if (at > 0) stack.length = at;
+      return token;
+    }
+    const styleMatch = STYLE_ATTR.exec(attrs);
+    const style = styleMatch ? (styleMatch[2] ?? styleMatch[3]) : "";
+    let ground: string | null = null;
+    for (const m of style.matchAll(BACKGROUND_DECL)) if (normaliseColour(m[2])) ground = m[2];
+    const cell = /\sdata-cell-attr="([^"]*)"/i.exec(attrs);
+    if (cell && (tag === "td" || tag === "th")) ground = cellLook(cell[1]).shading ?? ground;
+    const inkDecl = [...style.matchAll(COLOR_DECL)][0];
+    const here = ground ?? top.ground;
+    const frame: RunFrame = { tag, ink: top.ink, written: top.written, ground: here };
+    let nextStyle = style.replace(BACKGROUND_DECL, (decl, prop: string, value: string) => {
+      const to = runs.ground(value);
+      return to ? `${prop}: ${to};` : decl;
+    });
+    if (inkDecl) {
+      const was = inkDecl[3].trim();
+      let ink = runs.ink(was, here);
+      // Dropping the declaration would let an outer colour through.
+      if (ink === null && top.written !== null) ink = runs.plainInk;
+      frame.ink = was;
+      frame.written = ink;
+      if (ink !== was) {
+        let done = false;
+        nextStyle = nextStyle.replace(COLOR_DECL, (decl, before: string) => {
+          if (done) return decl;
+          done = true;
+          return ink === null ? before : `${before}color: ${ink};`;
+        });
+      }
+    }
+    let nextAttrs = attrs.replace(/(data-color\s*=\s*")([^"]*)"/i, (whole, start: string, value: string) => {
+      const to = runs.ground(value);
+      return to ? `${start}${to}"` : whole;
+    });
+    if (cell) {
+      const next = recolouredCellAttr(cell[1], (colour) => runs.ground(colour) ?? undefined);
+      if (next) nextAttrs = nextAttrs.replace(cell[0], () => ` data-cell-attr="${next}"`);
+    }
+    if (styleMatch && nextStyle !== style) {
+      const quote = styleMatch[2] === undefined ? "'" : '"';
+      nextAttrs = nextAttrs.replace(STYLE_ATTR, (_whole, start: string) => `${start}${quote}${nextStyle}${quote}`);
+    }
+    if (!VOID_TAGS.has(tag) && !attrs.endsWith("/")) stack.push(frame);
+    if (nextAttrs === attrs) return token;
+    changed = true;
+    return `<${name}${nextAttrs}>`;
+  });
+  return changed ? out.replace(/\sstyle\s*=\s*"[\s;]*"/gi, "") : html;
+}
+
 /** The text and highlight colours used in stored notes, normalised, each once in order of appearance. */
 export function collectColours(htmls: string[]): { text: string[]; highlight: string[] } {
   const text: string[] = [];

@@ -4,7 +4,7 @@ import type { TextFormat, ValueMark } from "./formatMarks";
 import type { ImageData } from "./mediaData";
 import type { TextMatch } from "./findText";
 import type { EditorTexts } from "./editorTexts";
-import type { RecolourOptions, StoredLine } from "./storedNotes";
+import type { RecolourOptions, RunRecolouring, StoredLine } from "./storedNotes";
 import type { OrderedLabel } from "./listMarkers";
 import type { WordMarkLook } from "./wordMarks";
 import type { AiChangeLabels, AiChangeMarker } from "./aiChanges";
@@ -212,10 +212,10 @@ export interface NoteEditorHandle extends EditorActions {
   /** The line tags of the first selected block. */
   selectedTags(): string[];
   /**
-   * Recolours the colour and highlight marks of the open note (passes in order) in one undo step
-   * of its own; false when nothing matched.
+   * Recolours the colour and highlight marks of the open note (passes in order, or run by run by
+   * what each is drawn on) in one undo step of its own; false when nothing matched.
    */
-  recolour(options: RecolourOptions | RecolourOptions[]): boolean;
+  recolour(options: RecolourOptions | RecolourOptions[] | RunRecolouring): boolean;
   /** Every place `query` is found in the note's texts (tables and Tasks blocks too), in reading order. */
   find(query: string, matchCase: boolean): TextMatch[];
   /** Shows found texts, `current` among them as the current one, without moving the selection. */

@@ -5,12 +5,13 @@ single sections of one name from two folders kept apart, sub-pages set in under 
 review and the library, pages of one title renamed at once, files and packages refused each with its
 own reason (a damaged package as such, in Arabic as in English), and a long summary that stays inside
 the window and goes when the next import starts; a table of shaded cells and dark text imported on
-the dark theme reads clearly on the screen and follows a theme switch. Packages are built here, byte
-by byte."""
+the dark theme reads clearly on the screen and follows a theme switch, and so do figures highlighted
+in yellow, green and red. Packages are built here, byte by byte."""
 import base64
 import collections
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -103,6 +104,35 @@ SHADED_PAGE = (
     'sans-serif; font-size: 11pt; line-height: 18px;"><span style="color: rgb(0,0,0);">Figures of 2024, in black</span>'
     "</p></div></div></body></html>")
 
+def lit_cell(text, ink, highlight, shade=""):
+    """A cell of numbers as the converter writes a highlighted run: its ink (None: none of its own)
+    and its highlight on the run itself, the cell shaded when `shade` is given."""
+    colour = f"color: {ink}; " if ink else ""
+    shading = f"background: {shade}; " if shade else ""
+    return (f'<td style="{shading}padding: 2pt;"><p style="font-family: &quot;Calibri&quot;, sans-serif; '
+            f'font-size: 11pt;"><span style="{colour}background-color: {highlight};">{text}</span></p></td>')
+
+
+DARK_GREY = "rgb(32,33,34)"
+# The highlighted figures of a page of GDP figures: (text, the author's ink, highlight, cell shading).
+LIT_RUNS = [("85,755", DARK_GREY, "rgb(255,255,0)", ""), ("545,629", DARK_GREY, "rgb(0,255,0)", ""),
+            ("99,995", DARK_GREY, "rgb(255,0,0)", ""), ("Norway", None, "rgb(255,255,0)", ""),
+            ("87,925", DARK_GREY, "rgb(255,255,0)", "rgb(234, 236, 240)")]
+LIT_PAGE = (
+    '<html><head><title>Highlighted GDP</title></head><body><div class="outline-element"><table border="1" '
+    'style="border-collapse: collapse;">'
+    + "".join(f"<tr>{lit_cell(*run)}</tr>" for run in LIT_RUNS)
+    + '</table></div><div class="outline-element"><p><span style="color: rgb(0,0,0); '
+    'background-color: rgb(255,255,0);">Highlighted in black</span></p></div></body></html>')
+LIGHT_INK = "#27251f"
+
+
+# The element holding a text of the open note, as drawn.
+FIND_TEXT = """const [text] = arguments;
+const w = document.createTreeWalker(document.querySelector('.note-body .be-editor'), NodeFilter.SHOW_TEXT);
+for (let n = w.nextNode(); n; n = w.nextNode()) if (n.data === text) return n.parentElement;
+return null;"""
+
 # The boxes of a drawn text (its range) and of what it is drawn on, in the page's pixels.
 TEXT_BOXES = """
 const [el, ground] = arguments;
@@ -118,6 +148,13 @@ def screen_pixels(x, y, width, height):
                           "-depth", "8", "rgb:-"], env={**os.environ, "DISPLAY": harness.start_display()},
                          capture_output=True, check=True, timeout=60).stdout
     return [tuple(raw[i:i + 3]) for i in range(0, len(raw) - 2, 3)]
+
+
+def rgb_of(colour):
+    """"#rrggbb" or "rgb(r,g,b)" as a tuple."""
+    if colour.startswith("#"):
+        return tuple(bytes.fromhex(colour[1:]))
+    return tuple(int(v) for v in colour[colour.index("(") + 1:-1].split(","))
 
 
 def luminance(rgb):
@@ -328,6 +365,19 @@ class OneNoteImportsTest(ImportSuite):
         self.assertEqual(len({os.path.dirname(os.path.dirname(p)) for p in apart()}), 2, apart())
         x_screenshot("onenote-single-sections-placed-dark-en.png")
 
+    def on_screen(self):
+        """The X display and where the page's origin lies on it."""
+        display = harness.start_display()
+        return display, real_keys.page_origin(self.driver, display, real_keys.focus_window(display, "Tovrin"))
+
+    def theme_key(self, display, origin, word):
+        """The user's key for the theme switch (Ctrl+Alt+J), with the caret put in the open note at
+        `word`: the page then recolours that note through its editor."""
+        self.driver.execute_script("""
+            const s = window.__tovrinData.shortcuts;
+            s.updateActiveBindings({...s.activeProfile().bindings, 'toggle-theme': s.parseKeys('Ctrl+Alt+J')});""")
+        real_keys.click_element(self.driver, display, origin, self.driver.execute_script(FIND_TEXT, word))
+
     def on_screen_contrast(self, origin, el, ground):
         """The contrast of the text of `el` against what it is drawn on (`ground`, the most common pixel
         of its box) as the X screen shows them: the glyph pixel that stands out most against it."""
@@ -354,12 +404,8 @@ class OneNoteImportsTest(ImportSuite):
         self.assertNotIn("rgb(", text)
         self.assertEqual(text.count("color: #dddedf;"), 9, text)
         self.note_row("Countries by GDP").click()
-        display = harness.start_display()
-        origin = real_keys.page_origin(self.driver, display, real_keys.focus_window(display, "Tovrin"))
-        find = """const [text] = arguments;
-            const w = document.createTreeWalker(document.querySelector('.note-body .be-editor'), NodeFilter.SHOW_TEXT);
-            for (let n = w.nextNode(); n; n = w.nextNode()) if (n.data === text) return n.parentElement;
-            return null;"""
+        display, origin = self.on_screen()
+        find = FIND_TEXT
 
         def readable(theme):
             """Each heading, number and the black line reads on the screen at 4.5:1 or better."""
@@ -380,10 +426,7 @@ class OneNoteImportsTest(ImportSuite):
         readable("dark")
         x_screenshot("onenote-shaded-table-dark-en.png")
         # The user's key for the theme switch: the page recolours the open note through its editor.
-        self.driver.execute_script("""
-            const s = window.__tovrinData.shortcuts;
-            s.updateActiveBindings({...s.activeProfile().bindings, 'toggle-theme': s.parseKeys('Ctrl+Alt+J')});""")
-        real_keys.click_element(self.driver, display, origin, self.driver.execute_script(find, "Figures of 2024, in black"))
+        self.theme_key(display, origin, "Figures of 2024, in black")
         real_keys.press(display, "ctrl+alt+j")
         self.wait_file(lambda p, t: p == note and t.count("bg=#eaecf0") == 3 and "#dddedf" not in t
                        and t.count("color:#202122") == 9 and "color:#000000" in t, 20)
@@ -396,6 +439,57 @@ class OneNoteImportsTest(ImportSuite):
         self.wait_file(lambda p, t: p == note and t.count("bg=#0f1115") == 3 and t.count("color:#dddedf") == 9, 20)
         readable("dark")
         x_screenshot("onenote-shaded-table-dark-ar.png")
+        self.look("en", "dark")
+
+    def test_highlighted_runs_imported_on_the_dark_theme_read_on_their_highlights_both_ways(self):
+        self.look("en", "dark")
+        self.new_notebook("highlighted")
+        self.menu_import("Import files…", [self.write("lit.html", LIT_PAGE)])
+        self.assertEqual(self.review_titles(), ["Highlighted GDP"])
+        self.confirm()
+        note = self.wait_file(lambda p, text: p.startswith("highlighted/") and "Highlighted in black" in text, 30)
+        text = self.read(note)
+        # The highlights stay as the author set them, and the dark figures on them stay dark.
+        for highlight in ("rgb(255,255,0)", "rgb(0,255,0)", "rgb(255,0,0)"):
+            self.assertIn(f'data-color="{highlight}"', text)
+        self.assertNotIn("#dddedf", text)
+        self.note_row("Highlighted GDP").click()
+        display, origin = self.on_screen()
+        find = FIND_TEXT
+        runs = [(text, ink or LIGHT_INK, highlight) for text, ink, highlight, _ in LIT_RUNS]
+        runs.append(("Highlighted in black", "rgb(0,0,0)", "rgb(255,255,0)"))
+
+        def readable(theme):
+            """Each highlighted run reads on its highlight, on the screen, at 4.5:1 or as well as the
+            author's own colours do (a dark-grey figure on pure red reads 4.0:1)."""
+            for word, ink, highlight in runs:
+                floor = min(4.5, contrast(rgb_of(ink), rgb_of(highlight)))
+                el = self.wait_until(lambda: self.driver.execute_script(find, word), 15)
+                self.assertTrue(el, f"{word} is not shown")
+                ground = self.driver.execute_script("return arguments[0].closest('[style*=\"background-color\"]')", el)
+                self.assertTrue(ground, f"{word} lost its highlight")
+                ratio = self.on_screen_contrast(origin, el, ground)
+                # A glyph's edges are blended into its ground: its fullest pixels may miss the ink by a hair.
+                self.assertGreaterEqual(ratio, floor * 0.98, f"{word} on the {theme} theme: {ratio:.2f}:1")
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(find, "99,995"), 15))
+        readable("dark")
+        x_screenshot("onenote-highlighted-runs-dark-en.png")
+        self.theme_key(display, origin, "Highlighted in black")
+        # To light, the open note through its editor: the ink kept for the theme's own text on
+        # yellow is its own again, and the figures keep their dark grey.
+        real_keys.press(display, "ctrl+alt+j")
+        grey = re.compile(r"color:rgb\(32, ?33, ?34\)")
+        self.wait_file(lambda p, t: p == note and "Norway" in t and "#27251f" not in t and "39, 37, 31" not in t
+                       and len(grey.findall(t)) == 4, 20)
+        readable("light")
+        x_screenshot("onenote-highlighted-runs-light-en.png")
+        real_keys.press(display, "ctrl+alt+j")
+        self.wait_file(lambda p, t: p == note and "color:#27251f" in t and len(grey.findall(t)) == 4
+                       and "#dddedf" not in t, 20)
+        readable("dark")
+        self.look("ar", "dark")
+        readable("dark")
+        x_screenshot("onenote-highlighted-runs-dark-ar.png")
         self.look("en", "dark")
 
     def shots(self, name):

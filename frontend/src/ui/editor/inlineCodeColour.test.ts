@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { contrastRatio, INLINE_CODE_COLOURS, textOn } from "./inlineCodeColour";
+import { contrastRatio } from "../../shared/colourContrast";
+import { INLINE_CODE_COLOURS, textOn } from "./inlineCodeColour";
 
 describe("the text colour on an inline-code background", () => {
   it.each([
