@@ -61,50 +61,58 @@ function readableOn(colour: string, ground: string, floor: number): string {
   return hexOf([pole, pole, pole]);
 }
 
+/** Where a highlight or a cell's shading moves on `theme`, or null when it stays. */
+function groundOn(colour: string, theme: Theme): string | null {
+  const hex = normaliseColour(colour);
+  return hex && onWrongSide(hex, theme, "highlight") ? mirroredLightness(hex) : null;
+}
+
 /**
- * The recolouring of runs whose colours suit `from` into `theme`. Highlights and cell shading move
- * when they would glare or sink on the new page. A run's text follows what it is drawn on: on the
- * page it moves when it would read poorly there; on a ground that moved it moves with it; on a
- * ground that stayed it keeps its colour, and text in the theme's own ink keeps the ink it was
- * drawn with where the new one would read worse. Each run must then read at 4.5:1 on its ground,
- * or as well as it did before: a run that does not is taken toward white or black until it does.
- * Text on the page is held to this only on its way from the light theme, where its author set it;
- * on the way back the mirrored colours are restored as they were.
+ * A run's ink on `theme` for its colour (null: the theme's own) written for `from`, drawn on
+ * `on` (null: the page). On the page it moves when it would read poorly there; on a ground that
+ * moves it moves with it; on a ground that stays it keeps its colour, and text in the theme's own
+ * ink keeps the ink it was drawn with where the new one would read worse. The run must then read
+ * at 4.5:1 on its ground, or as well as it did before: one that does not is taken toward white or
+ * black until it does. Text on the page is held to this only on its way from the light theme,
+ * where its author set it; on the way back the mirrored colours are restored as they were.
  */
-export function themeRuns(theme: Theme, from: Theme): RunRecolouring {
+function inkOn(colour: string | null, on: string | null, theme: Theme, from: Theme): string | null {
   const was = LOOK[from];
   const to = LOOK[theme];
-  const ground = (colour: string) => {
-    const hex = normaliseColour(colour);
-    return hex && onWrongSide(hex, theme, "highlight") ? mirroredLightness(hex) : null;
-  };
+  const hex = colour === null ? null : normaliseColour(colour);
+  const under = on === null ? null : normaliseColour(on);
+  // Colours written some other way (or on such a ground) are left as they are.
+  if ((colour !== null && !hex) || (on !== null && !under)) return colour;
+  let next: string | null;
+  let drawnOn: string;
+  if (under === null) {
+    next = hex && (onWrongSide(hex, theme, "text") ? mirroredLightness(hex) : hex);
+    drawnOn = to.page;
+  } else {
+    const moved = groundOn(under, theme);
+    drawnOn = moved ?? under;
+    if (moved) next = hex && mirroredLightness(hex);
+    else if (hex) next = hex === to.ink ? null : hex;
+    else next = contrastRatio(to.ink, under) < Math.min(READABLE, contrastRatio(was.ink, under)) ? was.ink : null;
+  }
+  if (from === "light" || under !== null) {
+    const floor = Math.min(READABLE, contrastRatio(hex ?? was.ink, under ?? was.page));
+    if (contrastRatio(next ?? to.ink, drawnOn) < floor) next = readableOn(next ?? to.ink, drawnOn, floor);
+  }
+  return next === hex ? colour : next;
+}
+
+/** The recolouring of runs whose colours suit `from` into `theme`. */
+export function themeRuns(theme: Theme, from: Theme): RunRecolouring {
+  // A library repeats the same few pairs in every note.
+  const known = new Map<string, string | null>();
   return {
-    plainInk: to.ink,
-    ground,
+    plainInk: LOOK[theme].ink,
+    ground: (colour) => groundOn(colour, theme),
     ink(colour, on) {
-      const hex = colour === null ? null : normaliseColour(colour);
-      const under = on === null ? null : normaliseColour(on);
-      // Colours written some other way (or on such a ground) are left as they are.
-      if ((colour !== null && !hex) || (on !== null && !under)) return colour;
-      let next: string | null;
-      let drawnOn: string;
-      if (under === null) {
-        next = hex && (onWrongSide(hex, theme, "text") ? mirroredLightness(hex) : hex);
-        drawnOn = to.page;
-      } else {
-        const moved = ground(under);
-        drawnOn = moved ?? under;
-        if (moved) next = hex && mirroredLightness(hex);
-        else if (hex) next = hex === to.ink ? null : hex;
-        else next = contrastRatio(to.ink, under) < Math.min(READABLE, contrastRatio(was.ink, under)) ? was.ink : null;
-      }
-      // A run on a highlight or in a shaded cell reads at least as well as it did; so does text on
-      // the page once it leaves the light theme (going back there restores the author's colours).
-      if (from === "light" || under !== null) {
-        const floor = Math.min(READABLE, contrastRatio(hex ?? was.ink, under ?? was.page));
-        if (contrastRatio(next ?? to.ink, drawnOn) < floor) next = readableOn(next ?? to.ink, drawnOn, floor);
-      }
-      return next === hex ? colour : next;
+      const key = `${colour}|${on}`;
+      if (!known.has(key)) known.set(key, inkOn(colour, on, theme, from));
+      return known.get(key)!;
     },
   };
 }
