@@ -104,7 +104,9 @@ class ImportPagesTest(ImportSuite):
         note = self.wait_file(lambda p, text: p.startswith("figures/") and p.endswith("/Country figures.md"), 20)
         text = self.read(note)
         self.assertIn('<a href="https://en.wikipedia.org/wiki/United_Kingdom">United Kingdom</a><br>Europe</td>', text)
-        self.assertIn('<mark data-color="rgb(255, 255, 0)" style="background-color: rgb(255, 255, 0)">2,743,586</mark>', text)
+        # A figure in the page's own ink keeps a dark ink on its yellow on the dark theme, where the theme's would not read.
+        self.assertIn('<mark data-color="rgb(255, 255, 0)" style="background-color: rgb(255, 255, 0)">'
+                      '<span style="color: #27251f">2,743,586</span></mark>', text)
         self.assertIn('<ul data-type="taskList"><li data-type="taskItem" data-checked="false"><p>Buy stamps</p></li></ul>', text)
         self.assertIn('<p data-pemro-tags="important">This is tagged Important</p>', text)
         self.assertIn('<p data-pemro-tags="question">Ask the bank</p>', text)
