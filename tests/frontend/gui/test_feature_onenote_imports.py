@@ -104,6 +104,7 @@ SHADED_PAGE = (
     'sans-serif; font-size: 11pt; line-height: 18px;"><span style="color: rgb(0,0,0);">Figures of 2024, in black</span>'
     "</p></div></div></body></html>")
 
+
 def lit_cell(text, ink, highlight, shade=""):
     """A cell of numbers as the converter writes a highlighted run: its ink (None: none of its own)
     and its highlight on the run itself, the cell shaded when `shade` is given."""
