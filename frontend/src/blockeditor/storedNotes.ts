@@ -355,6 +355,9 @@ export function recolourRunsHtml(html: string, runs: RunRecolouring): string {
     const style = styleMatch ? (styleMatch[2] ?? styleMatch[3]) : "";
     let ground: string | null = null;
     for (const m of style.matchAll(BACKGROUND_DECL)) if (normaliseColour(m[2])) ground = m[2];
+    // A highlight written by the converter names its colour on the mark as well.
+    const named = tag === "mark" ? /\sdata-color\s*=\s*"([^"]*)"/i.exec(attrs) : null;
+    if (named && ground === null && normaliseColour(named[1])) ground = named[1];
     const cell = /\sdata-cell-attr="([^"]*)"/i.exec(attrs);
     if (cell && (tag === "td" || tag === "th")) ground = cellLook(cell[1]).shading ?? ground;
     const inkDecl = [...style.matchAll(COLOR_DECL)][0];

@@ -122,6 +122,23 @@ describe("recolouring for the theme", () => {
   });
 });
 
+describe("the stored forms of a highlighted run", () => {
+  it.each([
+    ["a mark naming its colour only", '<p><mark data-color="#ffff00"><span style="color: #202122">9</span></mark></p>'],
+    [
+      "a mark with its style",
+      '<p><mark style="background-color: #ffff00"><span style="color: #202122">9</span></mark></p>',
+    ],
+    ["the editor's span", '<p><span style="color:#202122;background-color:#ffff00">9</span></p>'],
+    ["a colour around the mark", '<p><span style="color: #202122">8<mark data-color="#ffff00">9</mark></span></p>'],
+  ])("%s keeps its dark ink on yellow on the dark theme", (_name, html) => {
+    const runs = readNoteHtml(htmlForTheme(html, "dark"))[0];
+    const nine = runs.text.indexOf("9");
+    const ink = runs.marks.find((m) => m.k === MarkKind.Color && m.s <= nine && m.e > nine)?.v;
+    expect(ink && rgbOf(ink).join()).toBe("32,33,34");
+  });
+});
+
 // WCAG's contrast, worked out here rather than taken from the page's code.
 function rgbOf(colour: string): number[] {
   const hex = /^#([0-9a-f]{6})$/i.exec(colour);
