@@ -445,48 +445,65 @@ class OneNoteImportsTest(ImportSuite):
     def test_highlighted_runs_imported_on_the_dark_theme_read_on_their_highlights_both_ways(self):
         self.look("en", "dark")
         self.new_notebook("highlighted")
-        self.menu_import("Import files…", [self.write("lit.html", LIT_PAGE)])
-        self.assertEqual(self.review_titles(), ["Highlighted GDP"])
+        closed_page = LIT_PAGE.replace("<title>Highlighted GDP</title>", "<title>Highlighted GDP kept closed</title>")
+        self.menu_import("Import files…", [self.write("lit.html", LIT_PAGE), self.write("lit-closed.html", closed_page)])
+        self.assertEqual(self.review_titles(), ["Highlighted GDP", "Highlighted GDP kept closed"])
         self.confirm()
-        note = self.wait_file(lambda p, text: p.startswith("highlighted/") and "Highlighted in black" in text, 30)
-        text = self.read(note)
-        # The highlights stay as the author set them, and the dark figures on them stay dark.
-        for highlight in ("rgb(255,255,0)", "rgb(0,255,0)", "rgb(255,0,0)"):
-            self.assertIn(f'data-color="{highlight}"', text)
-        self.assertNotIn("#dddedf", text)
+        opened, closed = (self.wait_file(lambda p, t, name=name: p.startswith("highlighted/") and p.endswith(f"/{name}.md")
+                                         and "Highlighted in black" in t, 30)
+                          for name in ("Highlighted GDP", "Highlighted GDP kept closed"))
+        for note in (opened, closed):
+            text = self.read(note)
+            # The highlights stay as the author set them, and the dark figures on them stay dark.
+            for highlight in ("rgb(255,255,0)", "rgb(0,255,0)", "rgb(255,0,0)"):
+                self.assertIn(f'data-color="{highlight}"', text)
+            self.assertNotIn("#dddedf", text)
         self.note_row("Highlighted GDP").click()
         display, origin = self.on_screen()
-        find = FIND_TEXT
         runs = [(text, ink or LIGHT_INK, highlight) for text, ink, highlight, _ in LIT_RUNS]
         runs.append(("Highlighted in black", "rgb(0,0,0)", "rgb(255,255,0)"))
 
         def readable(theme):
-            """Each highlighted run reads on its highlight, on the screen, at 4.5:1 or as well as the
-            author's own colours do (a dark-grey figure on pure red reads 4.0:1)."""
+            """Each highlighted run of the open note reads on its highlight, on the screen, at 4.5:1 or
+            as well as the author's own colours do (a dark-grey figure on pure red reads 4.0:1)."""
             for word, ink, highlight in runs:
                 floor = min(4.5, contrast(rgb_of(ink), rgb_of(highlight)))
-                el = self.wait_until(lambda: self.driver.execute_script(find, word), 15)
+                el = self.wait_until(lambda: self.driver.execute_script(FIND_TEXT, word), 15)
                 self.assertTrue(el, f"{word} is not shown")
                 ground = self.driver.execute_script("return arguments[0].closest('[style*=\"background-color\"]')", el)
                 self.assertTrue(ground, f"{word} lost its highlight")
                 ratio = self.on_screen_contrast(origin, el, ground)
                 # A glyph's edges are blended into its ground: its fullest pixels may miss the ink by a hair.
                 self.assertGreaterEqual(ratio, floor * 0.98, f"{word} on the {theme} theme: {ratio:.2f}:1")
-        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(find, "99,995"), 15))
+
+        def switched(note, theme):
+            """Waits for the note's file on `theme`: the four dark-grey figures keep their ink; the
+            theme's own ink on yellow is kept as the light theme's on the dark theme only."""
+            grey = re.compile(r"color: ?rgb\(32, ?33, ?34\)")
+            self.wait_file(lambda p, t: p == note and len(grey.findall(t)) == 4 and "#dddedf" not in t
+                           and ("#27251f" in t) == (theme == "dark") and "39, 37, 31" not in t, 20)
+
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(FIND_TEXT, "99,995"), 15))
         readable("dark")
         x_screenshot("onenote-highlighted-runs-dark-en.png")
+        # To light: the open note through its editor, the closed one in its file.
         self.theme_key(display, origin, "Highlighted in black")
-        # To light, the open note through its editor: the ink kept for the theme's own text on
-        # yellow is its own again, and the figures keep their dark grey.
         real_keys.press(display, "ctrl+alt+j")
-        grey = re.compile(r"color:rgb\(32, ?33, ?34\)")
-        self.wait_file(lambda p, t: p == note and "Norway" in t and "#27251f" not in t and "39, 37, 31" not in t
-                       and len(grey.findall(t)) == 4, 20)
+        switched(opened, "light")
+        switched(closed, "light")
         readable("light")
         x_screenshot("onenote-highlighted-runs-light-en.png")
+        self.note_row("Highlighted GDP kept closed").click()
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(FIND_TEXT, "99,995"), 15))
+        readable("light")
+        # Back to dark, the other way round.
+        real_keys.click_element(self.driver, display, origin, self.driver.execute_script(FIND_TEXT, "Highlighted in black"))
         real_keys.press(display, "ctrl+alt+j")
-        self.wait_file(lambda p, t: p == note and "color:#27251f" in t and len(grey.findall(t)) == 4
-                       and "#dddedf" not in t, 20)
+        switched(closed, "dark")
+        switched(opened, "dark")
+        readable("dark")
+        self.note_row("Highlighted GDP").click()
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(FIND_TEXT, "99,995"), 15))
         readable("dark")
         self.look("ar", "dark")
         readable("dark")
