@@ -17,4 +17,11 @@ namespace tovrin::note_library {
 
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view content);
 
+// The same, but only over the file whose stamp (note_stamps.h) is `expected`: "" when no file may
+// stand there, "*" for whatever does. The check is made at the last moment, after the new bytes
+// are flushed and right before the rename. A file that is no longer the expected one stays as it
+// is and the answer is kNoteChangedOutside; otherwise the answer is the stamp of the new file.
+std::expected<std::string, std::string> write_file_if_unchanged(const std::filesystem::path& target,
+                                                                std::string_view content, std::string_view expected);
+
 }  // namespace tovrin::note_library

@@ -5,5 +5,6 @@
 #include "note_library/moved_notes.h"
 #include "note_library/note_files.h"
 #include "note_library/note_moves.h"
+#include "note_library/note_stamps.h"
 #include "note_library/root_files.h"
 #include "note_library/vanished_root.h"

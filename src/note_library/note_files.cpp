@@ -11,6 +11,7 @@
 #include "core/path_text.h"
 #include "note_library/atomic_save.h"
 #include "note_library/file_io.h"
+#include "note_library/note_stamps.h"
 #include "notes_folder/notes_folder.h"
 
 #include "base/utf8.h"
@@ -30,6 +31,9 @@ constexpr std::string_view kNoteOrCopyExtensions[] = {"md", "backup"};
 struct GuardedRead {
   std::string refusal;
   std::expected<std::string, ReadFailure> text = std::string();
+  // The stamp of the file that was read, taken before reading: a write during the read leaves
+  // a stamp that no longer matches, so the page reads again rather than miss it.
+  std::string stamp;
 };
 
 GuardedRead read_guarded(const notes_folder::NotesFolderForReading& folder, const std::string& path,
@@ -39,10 +43,12 @@ GuardedRead read_guarded(const notes_folder::NotesFolderForReading& folder, cons
     if (!opened.error().message.empty()) return {opened.error().message};
     return {"", std::unexpected(ReadFailure{{platform::ReadFailure::Kind::System, opened.error().error}, false})};
   }
+  struct stat st {};
+  std::string stamp = ::fstat(opened->fd, &st) == 0 ? stamp_of(st) : std::string();
   auto bytes = read_descriptor_bytes(opened->fd, kMaxNoteBytes);
   ::close(opened->fd);
   if (bytes && !base::is_valid_utf8(*bytes)) return {"", std::unexpected(ReadFailure{{}, true})};
-  return {"", std::move(bytes)};
+  return {"", std::move(bytes), std::move(stamp)};
 }
 
 json entry(const char* status, const char* key = nullptr, std::string value = {}) {
@@ -52,11 +58,16 @@ json entry(const char* status, const char* key = nullptr, std::string value = {}
   return out;
 }
 
-json read_one(const std::expected<notes_folder::NotesFolderForReading, std::string>& folder, const std::string& path) {
+json read_one(const std::expected<notes_folder::NotesFolderForReading, std::string>& folder, const std::string& path,
+              bool with_stamp = false) {
   if (!folder) return entry("error", "error", folder.error());
   auto read = read_guarded(*folder, path, kNoteExtensions);
   if (!read.refusal.empty()) return entry("error", "error", std::move(read.refusal));
-  if (read.text) return entry("ok", "content", std::move(*read.text));
+  if (read.text) {
+    json ok = entry("ok", "content", std::move(*read.text));
+    if (with_stamp) ok["stamp"] = std::move(read.stamp);
+    return ok;
+  }
   if (read.text.error().not_found()) return entry("missing");
   return entry("error", "error", "Failed to read file: " + read.text.error().reason());
 }
@@ -105,6 +116,7 @@ CommandResult read_notes(const Args& args, CommandContext&) {
 
 CommandResult read_notes_relative(const Args& args, CommandContext&) {
   auto paths = TOVRIN_TRY(args.strings("paths"));
+  const bool stamps = TOVRIN_TRY(args.optional<bool>("stamps", json_values::read_bool)).value_or(false);
   if (paths.size() > kMaxNotesPerRead) return std::unexpected(std::string("Too many notes in one read."));
   const auto folder = notes_folder::NotesFolderForReading::resolve();
   json results = json::array();
@@ -115,7 +127,7 @@ CommandResult read_notes_relative(const Args& args, CommandContext&) {
       results.push_back(entry("error", "error", notes_folder::kGuardMessage));
       continue;
     }
-    results.push_back(read_one(folder, folder ? (folder->root() / relative).native() : relative));
+    results.push_back(read_one(folder, folder ? (folder->root() / relative).native() : relative, stamps));
   }
   return results;
 }
@@ -132,12 +144,14 @@ CommandResult save_note(const Args& text_args, CommandContext& ctx) {
   const Args& args = parsed ? parsed_args : text_args;
   auto path = TOVRIN_TRY(args.string("path"));
   auto content = TOVRIN_TRY(args.string("content"));
+  auto expected = TOVRIN_TRY(args.optional_string("expected"));
   auto accepted = TOVRIN_TRY(notes_folder::checked_note_file(path, {"md"}));
   // A note the reads refuse would be saved only to be lost at the next start.
   if (content.size() > kMaxNoteBytes) return std::unexpected(std::string(kNoteTooLarge));
   if (auto made = create_folders(holding_folder(accepted)); !made) {
     return std::unexpected("Failed to create directory: " + made.error());
   }
+  if (expected) return json(TOVRIN_TRY(write_file_if_unchanged(accepted, content, *expected)));
   TOVRIN_TRY(write_file_atomically(accepted, content));
   return json(nullptr);
 }

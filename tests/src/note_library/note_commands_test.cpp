@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "support/invoke.h"
@@ -53,6 +55,62 @@ TEST_F(NoteCommands, SaveCreatesFoldersAndReadReturnsTheText) {
 
 // A note path that ends in a separator (or "/.") still names the note, not a folder to create:
 // the save fails without leaving a folder in the note's place.
+// A save that names the stamp of the file the page knows writes only over that file: one another
+// program wrote to in place or replaced by a rename stays as it is, byte for byte.
+TEST_F(NoteCommands, AStampedSaveNeverWritesOverAFileChangedMeanwhile) {
+  auto path = note("Work/Plans/2024-05-01/Hour.md");
+  auto checked = [&](const std::string& content, const std::string& expected) {
+    return home.invoke("save_note",
+                       ojson({{"path", path.string()}, {"content", content}, {"expected", expected}}).dump());
+  };
+  auto stamp_read = [&] {
+    auto read = home.invoke("read_notes_relative",
+                            ojson({{"paths", {"Work/Plans/2024-05-01/Hour.md"}}, {"stamps", true}}).dump());
+    return read.json()[0];
+  };
+  // "" stands for no file: a new note's file.
+  auto first = checked("<p>one</p>", "");
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  const std::string stamp = first.json().get<std::string>();
+  EXPECT_EQ(stamp_read(), ojson({{"status", "ok"}, {"content", "<p>one</p>"}, {"stamp", stamp}}));
+  EXPECT_EQ(
+      home.invoke("note_file_stamps", ojson({{"paths", {path.string(), note("Gone.md").string()}}}).dump()).json(),
+      ojson({stamp, nullptr}));
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"appended to in place", [&] { std::ofstream(path, std::ios::app) << "<p>EXTERNAL EDIT</p>"; }},
+      {"replaced by a rename over it, same size",
+       [&] {
+         std::ofstream(note("Work/Plans/2024-05-01/.other.tmp")) << "<p>two</p>";
+         fs::rename(note("Work/Plans/2024-05-01/.other.tmp"), path);
+       }},
+  };
+  std::string known = stamp;
+  for (const auto& c : cases) {
+    c.change();
+    const std::string outside = read_file(path);
+    auto refused = checked("<p>the page's old copy</p>", known);
+    EXPECT_NE(refused.exit_code, 0) << c.name;
+    EXPECT_EQ(trimmed(refused.err), "The note file was changed by another program.") << c.name;
+    EXPECT_EQ(read_file(path), outside) << c.name;
+    EXPECT_EQ(names_in(path.parent_path()), std::vector<std::string>{"Hour.md"}) << c.name;
+    // Read again, the file's stamp lets the page save over it.
+    known = stamp_read()["stamp"].get<std::string>();
+    auto saved = checked(outside + "<p>after</p>", known);
+    ASSERT_EQ(saved.exit_code, 0) << c.name << saved.err;
+    EXPECT_EQ(read_file(path), outside + "<p>after</p>") << c.name;
+    known = saved.json().get<std::string>();
+  }
+  // "" refuses a file that is there; "*" takes whatever is; a save without a stamp still answers null.
+  EXPECT_EQ(trimmed(checked("x", "").err), "The note file was changed by another program.");
+  EXPECT_EQ(checked("<p>any</p>", "*").exit_code, 0);
+  EXPECT_EQ(read_file(path), "<p>any</p>");
+  EXPECT_EQ(trimmed(save(path, "<p>plain</p>").out), "null");
+}
+
 TEST_F(NoteCommands, SaveToAPathEndingInASeparatorLeavesNoFolderBehind) {
   for (const char* tail : {"/", "/.", "//./"}) {
     const std::string path = note("New/a.md").string() + tail;
