@@ -31,6 +31,14 @@ export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
   let libraryIndex: string | null = null;
   let settingsFile: string | null = null;
   const backupDays: { name: string; files: Map<string, string> }[] = [];
+  // Each write of a file gives it a new stamp, as a new modification time would.
+  const stamps = new Map<string, string>();
+  let writes = 0;
+  const stampOf = (path: string) => {
+    if (!files.has(path)) return "";
+    if (!stamps.has(path)) stamps.set(path, `w${++writes}`);
+    return stamps.get(path)!;
+  };
   const abs = (relative: string) => `${root}/${relative}`;
   const rel = (path: string) => (path.startsWith(`${root}/`) ? path.slice(root.length + 1) : null);
   const isFolder = (path: string) => [...files.keys()].some((file) => file.startsWith(`${path}/`));
@@ -41,10 +49,13 @@ export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
     return path;
   };
   // One entry of a batch read.
-  const readEntry = (path: unknown) => {
+  const readEntry = (path: unknown, withStamp = false) => {
     try {
       const text = files.get(guard(path));
-      return text === undefined ? { status: "missing" } : { status: "ok", content: text };
+      if (text === undefined) return { status: "missing" };
+      return withStamp
+        ? { status: "ok", content: text, stamp: stampOf(path as string) }
+        : { status: "ok", content: text };
     } catch (error) {
       return { status: "error", error: String(error) };
     }
@@ -58,21 +69,28 @@ export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
   const commands: Record<string, (args: Record<string, unknown>) => unknown> = {
     data_folder: () => ({ path: root, outcome: "ready" }),
     read_note: (args) => readFile(guard(args.path)),
-    read_notes: (args) => (args.paths as unknown[]).map(readEntry),
+    read_notes: (args) => (args.paths as unknown[]).map((path) => readEntry(path)),
     read_notes_relative: (args) =>
       (args.paths as unknown[]).map((path) =>
-        readEntry(typeof path === "string" && path !== "" && !path.startsWith("/") ? abs(path) : null),
+        readEntry(typeof path === "string" && path !== "" && !path.startsWith("/") ? abs(path) : null, !!args.stamps),
       ),
+    note_file_stamps: (args) =>
+      (args.paths as unknown[]).map((path) => (typeof path === "string" && files.has(path) ? stampOf(path) : null)),
     save_note: (args) => {
       const path = guard(args.path);
       const parent = path.slice(0, path.lastIndexOf("/"));
       if (files.has(parent)) throw `Failed to create directory: File exists (os error 17)`;
+      const expected = args.expected;
+      if (typeof expected === "string" && expected !== "*" && stampOf(path) !== expected)
+        throw "The note file was changed by another program.";
       files.set(path, String(args.content));
-      return null;
+      stamps.set(path, `w${++writes}`);
+      return typeof expected === "string" ? stamps.get(path) : null;
     },
     delete_note: (args) => {
       const path = guard(args.path);
       if (!files.delete(path)) throw `Failed to delete file: ${NOT_FOUND}`;
+      stamps.delete(path);
       return null;
     },
     list_notes: (args) => {
@@ -102,6 +120,9 @@ export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
         const to = abs(move.to);
         if (files.has(to) || isFolder(to)) return `${move.to} already exists.`;
         if (files.has(from)) {
+          // A rename keeps the file, and so its stamp.
+          stamps.set(to, stampOf(from));
+          stamps.delete(from);
           files.set(to, files.get(from)!);
           files.delete(from);
           return null;
@@ -109,6 +130,8 @@ export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
         if (!isFolder(from)) return `Could not rename ${move.from}: ${NOT_FOUND}`;
         for (const [path, text] of [...files]) {
           if (path.startsWith(`${from}/`)) {
+            stamps.set(to + path.slice(from.length), stampOf(path));
+            stamps.delete(path);
             files.delete(path);
             files.set(to + path.slice(from.length), text);
           }
@@ -235,7 +258,11 @@ export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
       overrides.set(command, list);
     },
     callsOf: (command) => calls.filter((call) => call.command === command).map((call) => call.args),
-    write: (relative, content) => void files.set(abs(relative), content),
+    // Another program's write: the file gets a new stamp.
+    write: (relative, content) => {
+      files.set(abs(relative), content);
+      stamps.set(abs(relative), `w${++writes}`);
+    },
     read: (relative) => files.get(abs(relative)),
     folderExists: (relative) => isFolder(abs(relative)),
   };

@@ -13,7 +13,7 @@ export interface SystemSpecs {
 }
 
 export type ReadNoteStatus =
-  { status: "ok"; content: string } | { status: "missing" } | { status: "error"; error: string };
+  { status: "ok"; content: string; stamp?: string } | { status: "missing" } | { status: "error"; error: string };
 
 export interface PathMove {
   from: string;

@@ -27,10 +27,17 @@ interface ChosenFiles {
 
 export interface NoteStorage {
   saveNote(path: string, content: string): Promise<void>;
+  /**
+   * Saves only over the file whose stamp is `expected` ("" for no file, "*" for any) and answers
+   * the new file's stamp; a file changed meanwhile fails with `NOTE_CHANGED_OUTSIDE`.
+   */
+  saveNoteChecked(path: string, content: string, expected: string): Promise<string>;
   readNote(path: string): Promise<string>;
   readNotes(paths: string[]): Promise<unknown>;
-  /** readNotes with paths relative to the notes folder. */
-  readNotesRelative(relativePaths: string[]): Promise<unknown>;
+  /** readNotes with paths relative to the notes folder; with `stamps`, each text comes with its file's stamp. */
+  readNotesRelative(relativePaths: string[], options?: { stamps?: boolean }): Promise<unknown>;
+  /** The stamp of each note file (absolute paths), null where there is none. */
+  noteFileStamps(paths: string[]): Promise<unknown>;
   findMovedNoteFiles(queries: MovedFileQuery[]): Promise<unknown>;
   /** Find in all notes over a batch of notes, whose files the core reads. */
   searchNotes(query: string, notes: NoteToSearch[], limit: number): Promise<unknown>;
@@ -75,10 +82,13 @@ const shellChosenFiles: ChosenFiles = { writeText: writeTextFile, readText: read
 export function createNoteStorage(call: Invoke = bridgeInvoke, files: ChosenFiles = shellChosenFiles): NoteStorage {
   const core = createCommands(call);
   return {
-    saveNote: (path, content) => core.saveNote({ path, content }),
+    saveNote: async (path, content) => void (await core.saveNote({ path, content })),
+    saveNoteChecked: async (path, content, expected) => String(await core.saveNote({ path, content, expected })),
     readNote: (path) => core.readNote({ path }),
     readNotes: (paths) => core.readNotes({ paths }),
-    readNotesRelative: (paths) => core.readNotesRelative({ paths }),
+    readNotesRelative: (paths, options) =>
+      core.readNotesRelative(options?.stamps ? { paths, stamps: true } : { paths }),
+    noteFileStamps: (paths) => core.noteFileStamps({ paths }),
     findMovedNoteFiles: (queries) => core.findMovedNoteFiles({ queries }),
     searchNotes: (query, notes, limit) => core.searchNotes({ query, notes, limit }),
     moveNotePaths: (moves) => core.moveNotePaths({ moves }),
@@ -112,6 +122,9 @@ export function createNoteStorage(call: Invoke = bridgeInvoke, files: ChosenFile
     openMovedNotesFolder: () => core.openMovedNotesFolder(),
   };
 }
+
+// save_note's refusal when the note's file is no longer the one the page knew.
+export const NOTE_CHANGED_OUTSIDE = "The note file was changed by another program.";
 
 // Batch answers are used only when they are an array exactly as long as the batch sent.
 export function arrayOfLength<T>(answer: unknown, length: number): T[] | null {

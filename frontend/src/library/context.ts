@@ -8,7 +8,9 @@ import { noteJournal, type NoteJournal } from "../store/noteJournal";
 import { useQuickNotesStore } from "../store/quickNotesStore";
 import { useTagsStore } from "../store/smallStores";
 import { afterNextPaint } from "./nextPaint";
+import { createKnownFiles, type KnownFiles } from "./knownFiles";
 import { createNoteSaver } from "./noteSaver";
+import { saveNoteFile } from "./outsideChanges";
 import { createSaveQueue, type SaveQueue } from "./saveQueue";
 import { findNote } from "./tree";
 import { joinPath, noteRelativePath } from "./notePaths";
@@ -25,6 +27,8 @@ export interface LibraryContext {
   queue: SaveQueue;
   journal: NoteJournal;
   saver: ReturnType<typeof createNoteSaver>;
+  // What each note's file held when the page last read or wrote it.
+  files: KnownFiles;
   main: StoreApi<MainStore>;
   quickNotes: typeof useQuickNotesStore;
   tags: typeof useTagsStore;
@@ -42,7 +46,21 @@ export function createLibraryContext(parts: {
   keysKept?: (noteId: string, through: number) => Promise<void>;
 }): LibraryContext {
   const main = parts.main ?? useStore;
-  const queue = createSaveQueue((path, content) => parts.storage.saveNote(path, content));
+  const files = createKnownFiles();
+  const noteOf = (key: string) => (key.startsWith("note:") ? key.slice("note:".length) : null);
+  // A note's file is written only over the one the page knows; quick notes are the page's own.
+  const queue = createSaveQueue(
+    (path, content, key, ticket) => {
+      const noteId = noteOf(key);
+      return noteId === null
+        ? parts.storage.saveNote(path, content)
+        : saveNoteFile(context, noteId, path, content, ticket);
+    },
+    (key) => {
+      const noteId = noteOf(key);
+      return noteId === null ? undefined : files.taken(noteId);
+    },
+  );
   const notePath = async (noteId: string) => {
     const folder = await parts.dataFolder();
     const state = main.getState();
@@ -62,17 +80,19 @@ export function createLibraryContext(parts: {
     // A hidden page draws nothing; a window hidden meanwhile draws no frame, which the wait gives up on soon.
     afterPaint: () => new Promise<void>((resolve) => (document.hidden ? resolve() : void afterNextPaint(resolve))),
   });
-  return {
+  const context: LibraryContext = {
     storage: parts.storage,
     dataFolder: parts.dataFolder,
     queue,
     journal: parts.journal,
     saver,
+    files,
     main,
     quickNotes: parts.quickNotes ?? useQuickNotesStore,
     tags: parts.tags ?? useTagsStore,
     folderChain: { tail: Promise.resolve() },
   };
+  return context;
 }
 
 let current: LibraryContext | null = null;

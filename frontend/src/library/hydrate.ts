@@ -39,11 +39,18 @@ const BULK_READS_AT_ONCE = 3;
 
 type Texts = Map<string, string | null>;
 
-async function readBatch(ctx: LibraryContext, relativePaths: string[]): Promise<(string | null)[]> {
-  const answer = await ctx.storage.readNotesRelative(relativePaths).catch(() => null);
+// Reads the notes' files; each text read is recorded as what the note's file holds.
+async function readBatch(ctx: LibraryContext, notes: { id: string; rel: string }[]): Promise<(string | null)[]> {
+  const relativePaths = notes.map((n) => n.rel);
+  const answer = await ctx.storage.readNotesRelative(relativePaths, { stamps: true }).catch(() => null);
   const list = arrayOfLength<ReadNoteStatus>(answer, relativePaths.length);
   if (list && list.every((entry) => entry && (entry.status === "ok" || entry.status === "missing"))) {
-    return textsAtOwnWidth(list.map((entry) => (entry.status === "ok" ? entry.content : null)));
+    const texts = textsAtOwnWidth(list.map((entry) => (entry.status === "ok" ? entry.content : null)));
+    list.forEach((entry, k) => {
+      if (entry.status === "ok")
+        ctx.files.set(notes[k].id, { path: notes[k].rel, stamp: entry.stamp ?? null, text: texts[k]! });
+    });
+    return texts;
   }
   // The batch failed as a whole (or some of it): read those notes one by one.
   const folder = await ctx.dataFolder();
@@ -65,10 +72,7 @@ async function readBatch(ctx: LibraryContext, relativePaths: string[]): Promise<
 async function readAll(ctx: LibraryContext, notes: { id: string; rel: string }[], texts: Texts, onBatch?: () => void) {
   for (let i = 0; i < notes.length; i += READ_BATCH) {
     const batch = notes.slice(i, i + READ_BATCH);
-    const results = await readBatch(
-      ctx,
-      batch.map((n) => n.rel),
-    );
+    const results = await readBatch(ctx, batch);
     batch.forEach((n, k) => texts.set(n.id, results[k]));
     onBatch?.();
   }
@@ -81,10 +85,7 @@ async function readBulk(ctx: LibraryContext, notes: { id: string; rel: string }[
     while (next < notes.length) {
       const batch = notes.slice(next, next + BULK_READ_BATCH);
       next += batch.length;
-      const results = await readBatch(
-        ctx,
-        batch.map((n) => n.rel),
-      );
+      const results = await readBatch(ctx, batch);
       batch.forEach((n, k) => texts.set(n.id, results[k]));
     }
   };
@@ -426,8 +427,10 @@ export async function hydrateNoteContentsFromFiles(
       if (p.note.content && (onDisk === null || onDisk === "")) {
         texts.set(p.note.id, p.note.content);
         const note = renamedNames.has(p.note.id) ? { ...p.note, fileName: renamedNames.get(p.note.id) } : p.note;
+        const path = joinPath(root, noteRelativePath(s, p.notebookId, p.folderId, note));
         await ctx.storage
-          .saveNote(joinPath(root, noteRelativePath(s, p.notebookId, p.folderId, note)), p.note.content)
+          .saveNoteChecked(path, p.note.content, "*")
+          .then((stamp) => ctx.files.set(p.note.id, { path, stamp, text: p.note.content }))
           .catch((error) => console.error("Failed to write a note held in memory:", error));
       }
     }

@@ -56,8 +56,19 @@ export function moveNoteFile(ctx: LibraryContext, noteId: string, fromRel: strin
       if (!isMissingFailure(error)) throw error;
     }
     const memory = findNote(state(ctx).notebooks, noteId)?.note.content ?? "";
-    await ctx.storage.saveNote(rewrite(to), memory || fileText || "");
-    if (fileText !== null && !pathUsedByOther(state(ctx), fromRel, noteId)) {
+    // Another program changed the file since the page read it: its text goes along, unless the
+    // note holds typing of its own too, when the old file is left where it is with that text.
+    const known = ctx.files.get(noteId);
+    const outside = known !== undefined && fileText !== null && fileText !== known.text;
+    const takeFile = outside && (memory === known.text || memory === "");
+    const text = (takeFile ? fileText : memory || fileText) ?? "";
+    const stamp = await ctx.storage.saveNoteChecked(rewrite(to), text, "*");
+    ctx.files.set(noteId, { path: rewrite(to), stamp, text });
+    if (takeFile) {
+      const s = state(ctx);
+      s.update({ notebooks: mapNote(s.notebooks, noteId, (note) => ({ ...note, content: text })) });
+    }
+    if (fileText !== null && !(outside && !takeFile) && !pathUsedByOther(state(ctx), fromRel, noteId)) {
       await ctx.storage.deleteNote(rewrite(from)).catch(log("Failed to delete the note's old file:"));
     }
   });

@@ -73,6 +73,7 @@ export function createNoteSaver(deps: NoteSaverDeps) {
     keys: number | undefined,
     // Whether the text went to its file before the journal: it goes there once its file cannot be written.
     fileFirst: boolean,
+    ticket: unknown,
   ): Promise<SaveOutcome> => {
     const slow = setTimeout(() => {
       show(
@@ -86,7 +87,7 @@ export function createNoteSaver(deps: NoteSaverDeps) {
       );
     }, SLOW_SAVE_MS);
     try {
-      await deps.queue.saveNoteQueued(`note:${noteId}`, path, content);
+      await deps.queue.saveNoteQueued(`note:${noteId}`, path, content, ticket);
     } catch (error) {
       clearTimeout(slow);
       console.error(`Failed to save note ${noteId}:`, error);
@@ -109,7 +110,7 @@ export function createNoteSaver(deps: NoteSaverDeps) {
       if (!now || now.content !== content) return "superseded";
       const nextPath = await deps.notePath(noteId);
       if (!nextPath) return "failed";
-      return attempt(noteId, nextPath, content, onSaved, failures + 1, keys, fileFirst);
+      return attempt(noteId, nextPath, content, onSaved, failures + 1, keys, fileFirst, ticket);
     }
     clearTimeout(slow);
     clearShown(noteId);
@@ -130,6 +131,8 @@ export function createNoteSaver(deps: NoteSaverDeps) {
       onSaved?: () => unknown,
       // The page's count of keys taken when this text was read from the note's editor.
       keys?: number,
+      // The note's queue ticket when the text was made (see saveQueue.ts); by default, now.
+      ticket?: unknown,
     ): Promise<SaveOutcome> {
       const tooLarge = longerThan(content, deps.maxNoteBytes ?? MAX_NOTE_BYTES);
       const fileFirst =
@@ -150,7 +153,7 @@ export function createNoteSaver(deps: NoteSaverDeps) {
         );
         return "failed";
       }
-      return attempt(noteId, path, content, onSaved, 0, keys, fileFirst);
+      return attempt(noteId, path, content, onSaved, 0, keys, fileFirst, ticket);
     },
   };
 }

@@ -60,25 +60,42 @@ function unheldPaths(
   return paths;
 }
 
-type Read = Map<string, { status: "ok"; text: string } | { status: "missing" } | { status: "failed" }>;
+type Read = Map<
+  string,
+  { status: "ok"; text: string; rel: string; stamp: string | null } | { status: "missing" } | { status: "failed" }
+>;
 
-async function readFiles(ctx: LibraryContext, paths: Map<string, string>): Promise<Read> {
+// With `stamps`, each text comes with its file's stamp, for texts the note will hold.
+async function readFiles(ctx: LibraryContext, paths: Map<string, string>, stamps = false): Promise<Read> {
   const read: Read = new Map();
   const entries = [...paths];
   for (let i = 0; i < entries.length; i += READ_BATCH) {
     const batch = entries.slice(i, i + READ_BATCH);
     const answer = arrayOfLength<ReadNoteStatus>(
-      await ctx.storage.readNotesRelative(batch.map(([, rel]) => rel)).catch((error) => {
-        console.error("Failed to read note texts:", error);
-        return null;
-      }),
+      await ctx.storage
+        .readNotesRelative(
+          batch.map(([, rel]) => rel),
+          stamps ? { stamps } : undefined,
+        )
+        .catch((error) => {
+          console.error("Failed to read note texts:", error);
+          return null;
+        }),
       batch.length,
     );
     const texts = textsAtOwnWidth(batch.map((_, k) => (answer?.[k]?.status === "ok" ? answer[k].content : null)));
-    batch.forEach(([id], k) => {
+    batch.forEach(([id, rel], k) => {
       const text = texts[k];
-      const status = answer?.[k]?.status;
-      read.set(id, text !== null ? { status: "ok", text } : status === "missing" ? { status } : { status: "failed" });
+      const entry = answer?.[k];
+      const stamp = entry?.status === "ok" ? (entry.stamp ?? null) : null;
+      read.set(
+        id,
+        text !== null
+          ? { status: "ok", text, rel, stamp }
+          : entry?.status === "missing"
+            ? { status: "missing" }
+            : { status: "failed" },
+      );
     });
   }
   return read;
@@ -132,15 +149,17 @@ export function loadNoteTexts(ctx: LibraryContext, ids: readonly string[]): Prom
   const waits = [...paths.keys()].flatMap((id) => (pending.has(id) ? [pending.get(id)!] : []));
   for (const id of pending.keys()) paths.delete(id);
   if (paths.size === 0) return Promise.all(waits).then(() => undefined);
-  const run = readFiles(ctx, paths).then((read) => {
+  const run = readFiles(ctx, paths, true).then((read) => {
     const unread = unreadOf(ctx);
     const texts = new Map<string, string>();
     const missing: string[] = [];
     for (const [id, entry] of read) {
       if (entry.status === "failed" || !unread.has(id)) continue;
       unread.delete(id);
-      if (entry.status === "ok") texts.set(id, entry.text);
-      else missing.push(id);
+      if (entry.status === "ok") {
+        texts.set(id, entry.text);
+        ctx.files.set(id, { path: entry.rel, stamp: entry.stamp, text: entry.text });
+      } else missing.push(id);
     }
     if (texts.size === 0 && missing.length === 0) return;
     ctx.main.getState().update((s) => ({

@@ -151,6 +151,8 @@ export async function updateNoteContent(
   const s = state(ctx);
   const found = findNote(s.notebooks, noteId);
   if (!found) return "superseded";
+  // Taken now: the text was made from what the note held now, whatever it takes from its file meanwhile.
+  const ticket = ctx.files.taken(noteId);
   const oldRel = noteRelativePath(s, found.notebook.id, found.section.id, found.note);
   const now = Date.now();
   let change: Partial<Note> = { content, updatedAt: now };
@@ -176,7 +178,7 @@ export async function updateNoteContent(
     await renameCaseOnly(ctx, noteId, oldRel, newRel);
     const now = relativeOf(state(ctx), noteId);
     const nowPath = now ? await absolute(ctx, now) : null;
-    return nowPath ? ctx.saver.saveNoteWithRetry(noteId, nowPath, content, undefined, keys) : "failed";
+    return nowPath ? ctx.saver.saveNoteWithRetry(noteId, nowPath, content, undefined, keys, ticket) : "failed";
   }
   return ctx.saver.saveNoteWithRetry(
     noteId,
@@ -184,6 +186,7 @@ export async function updateNoteContent(
     content,
     moved ? () => deleteIfUnshared(ctx, noteId, oldRel) : undefined,
     keys,
+    ticket,
   );
 }
 

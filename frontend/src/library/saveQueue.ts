@@ -16,6 +16,8 @@ interface WaitingSave {
   revision: number;
   path: string;
   content: string;
+  // What the key's ticket was when the text was asked to be saved.
+  ticket: unknown;
   snapshot: number;
   started: boolean;
   done: Promise<void>;
@@ -31,7 +33,8 @@ interface PathMove {
 
 export interface SaveQueue {
   enqueueFileWork<T>(key: string, work: FileWork<T>): Promise<T>;
-  saveNoteQueued(key: string, path: string, content: string): Promise<void>;
+  // `ticket`: the key's ticket when the text was made, when that was before this call.
+  saveNoteQueued(key: string, path: string, content: string, ticket?: unknown): Promise<void>;
   settleFileWork(key: string): Promise<void>;
   runWithSavesHeld<T>(work: () => Promise<T>): Promise<T>;
   recordFolderMove(from: string, to: string): void;
@@ -48,7 +51,11 @@ const settled = (promise: Promise<unknown>) =>
 
 const withSlash = (path: string) => (path.endsWith("/") ? path : `${path}/`);
 
-export function createSaveQueue(saveNote: (path: string, content: string) => Promise<void>): SaveQueue {
+// Writes one text; `ticket` is what `ticketOf(key)` answered when the save was asked for, so
+// that the writer can tell a text made before something changed under the key.
+type SaveNote = (path: string, content: string, key: string, ticket: unknown) => Promise<void>;
+
+export function createSaveQueue(saveNote: SaveNote, ticketOf: (key: string) => unknown = () => undefined): SaveQueue {
   const entries = new Map<string, QueueEntry>();
   const lastFailures = new Map<string, unknown>();
   const running = new Set<Promise<unknown>>();
@@ -107,9 +114,10 @@ export function createSaveQueue(saveNote: (path: string, content: string) => Pro
     return tail;
   };
 
-  const saveNoteQueued = (key: string, path: string, content: string): Promise<void> => {
+  const saveNoteQueued = (key: string, path: string, content: string, ticket = ticketOf(key)): Promise<void> => {
     const waiting = waitingSaves.get(key);
-    if (waiting && entries.get(key)?.revision === waiting.revision) {
+    // Texts of two tickets are two saves: the writer may keep one and not the other.
+    if (waiting && entries.get(key)?.revision === waiting.revision && waiting.ticket === ticket) {
       // The newer save's path is rewritten only for the moves recorded after it was asked for.
       Object.assign(waiting, { path, content, snapshot: moveCounter });
       return waiting.done;
@@ -117,6 +125,7 @@ export function createSaveQueue(saveNote: (path: string, content: string) => Pro
     const save: WaitingSave = {
       path,
       content,
+      ticket,
       snapshot: moveCounter,
       started: false,
       revision: 0,
@@ -125,7 +134,7 @@ export function createSaveQueue(saveNote: (path: string, content: string) => Pro
     save.done = enqueueFileWork(key, () => {
       save.started = true;
       if (waitingSaves.get(key) === save) waitingSaves.delete(key);
-      return saveNote(rewriterFor(save.snapshot)(save.path), save.content);
+      return saveNote(rewriterFor(save.snapshot)(save.path), save.content, key, save.ticket);
     });
     // A save that started at once (nothing queued before it) takes no newer text.
     if (save.started) return save.done;

@@ -15,6 +15,7 @@ import { nameNoteFolders, watchNewFolders } from "./noteFolders";
 import { restoreSettingsFromDisk, startSettingsFile } from "./settingsTransfer";
 import { startVanishWatch } from "./vanishedNotes";
 import { keepShownTextsLoaded } from "./noteTexts";
+import { watchOpenNoteFiles } from "./outsideChanges";
 
 let restored: Promise<void> | null = null;
 
@@ -113,6 +114,7 @@ export function startLibraryWriters(ctx: LibraryContext = libraryContext()): () 
       startDailyBackups(ctx),
       startVanishWatch(ctx),
       keepShownTextsLoaded(ctx),
+      watchOpenNoteFiles(ctx),
     ];
     stopWriters = () => {
       stops.forEach((stop) => stop());

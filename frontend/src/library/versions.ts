@@ -115,8 +115,10 @@ async function copyUnlessSame(
 // from it (and the version is not made when it cannot be).
 async function savedText(ctx: LibraryContext, where: { path: string; found: NoteLocation }): Promise<string> {
   if (!textHeld(where.found.note, ctx)) return (await noteTextOf(where.found.note.id, ctx)) ?? "";
-  await ctx.storage.saveNote(where.path, where.found.note.content);
-  return where.found.note.content;
+  // Through the note's queue: never over a file another program changed, whose text the note takes.
+  const noteId = where.found.note.id;
+  await ctx.queue.saveNoteQueued(`note:${noteId}`, where.path, where.found.note.content);
+  return findNote(ctx.main.getState().notebooks, noteId)?.note.content ?? where.found.note.content;
 }
 
 export async function createNoteVersion(noteId: string, ctx: LibraryContext = libraryContext()): Promise<boolean> {
@@ -139,7 +141,7 @@ export async function restoreNoteVersion(
   if (!where) return null;
   await copyUnlessSame(ctx, noteId, where.path, where.backupDir, await savedText(ctx, where));
   const text = await ctx.storage.readNote(versionPath);
-  await ctx.storage.saveNote(where.path, text);
+  await ctx.queue.saveNoteQueued(`note:${noteId}`, where.path, text);
   const s = ctx.main.getState();
   s.update({
     notebooks: mapNote(s.notebooks, noteId, (note) => ({ ...note, content: text, updatedAt: Date.now() }), Date.now()),

@@ -11,6 +11,9 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   noticeSaveFailedTitle: "تعذّر حفظ ملاحظة",
   noticeSaveFailedText:
     "تعذّر حفظ «{{title}}» على القرص ({{error}}). نصك محفوظ بأمان في Tovrin وسيُعاد في المرة القادمة التي يبدأ فيها. انسخ أي شيء مهم الآن.",
+  noticeChangedOutsideTitle: "غيّر برنامج آخر ملاحظة",
+  noticeChangedOutsideText:
+    "غيّر برنامج آخر ملف «{{title}}» بينما كانت لديك كتابة لم تُحفظ بعد. تعرض الملاحظة الآن نص الملف، وما كتبته محفوظ في الملاحظة الجديدة «{{copy}}» بجانبها.",
   noticeNoteTooLargeTitle: "الملاحظة أكبر من أن تُحفظ",
   noticeNoteTooLargeText:
     "تحتوي «{{title}}» على أكثر من 256 ميغابايت، وهذا أكثر مما تتسع له الملاحظة، لذلك لم تُحفظ. نصك ما زال هنا ومحفوظ بأمان في Tovrin: انقل جزءًا منه إلى ملاحظة أخرى وسيُحفظ.",

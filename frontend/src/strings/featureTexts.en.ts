@@ -8,6 +8,9 @@ export const featureTextsEn = {
   noticeSaveFailedTitle: "A note couldn’t be saved",
   noticeSaveFailedText:
     "“{{title}}” couldn’t be saved to disk ({{error}}). Your text is kept safe in Tovrin and will be put back next time it starts. Copy anything important now.",
+  noticeChangedOutsideTitle: "A note was changed by another program",
+  noticeChangedOutsideText:
+    "“{{title}}” was changed in its file by another program while you had typing not yet saved. It now shows the file’s text, and what you had typed is kept in the new note “{{copy}}” beside it.",
   noticeNoteTooLargeTitle: "A note is too large to save",
   noticeNoteTooLargeText:
     "“{{title}}” holds more than 256 MB, more than a note can keep, so it wasn’t saved. Your text is still here and kept safe in Tovrin: move part of it into another note and it will be saved.",

@@ -5,6 +5,7 @@ import { libraryActions } from "../state/store";
 import { findNote } from "../../library/tree";
 import { libraryContext } from "../../library/context";
 import { loadNoteTexts, textHeld } from "../../library/noteTexts";
+import { onBeforeFileText } from "../../library/outsideChanges";
 import { useStore } from "../../store";
 import { mountNoteEditor, type NoteEditorHandle } from "./editorSurface";
 import { caretRequested, closedEditor, editorClosing, registerOpenEditor } from "./openEditors";
@@ -73,6 +74,7 @@ export function NoteBody({
     let edited = false;
     let unregister = () => {};
     let unwireMarks = () => {};
+    let stopFileText = () => {};
     let mine: NoteEditorHandle | null = null;
     // The note's editor left with a paste still going in is gone first: its text is the note's.
     const mounting = closedEditor(noteId).then(() => {
@@ -128,6 +130,10 @@ export function NoteBody({
         // The caret goes back where the note was last edited, unless it was sent somewhere else.
         if (!caretRequested(noteId)) void resumeAt(noteId, mounted.editor, () => cancelled || edited);
         unregister = registerOpenEditor(noteId, mounted.editor);
+        // Typing still in the editor reaches the note before the note takes its file's text.
+        stopFileText = onBeforeFileText((id) => {
+          if (id === noteId) mounted.editor.flushChange();
+        });
         if (editorRef) editorRef.current = mounted;
         setReady(true);
         onReady?.();
@@ -146,6 +152,7 @@ export function NoteBody({
       cancelled = true;
       unsubscribe();
       unregister();
+      stopFileText();
       unwireMarks();
       tracking?.dispose();
       markers?.dispose();
