@@ -8,6 +8,7 @@ import os
 import re
 import time
 
+from support import harness
 from support.ui_driver import RealKeysTest, library_note, one_notebook_library
 
 CREATED = 1769847300000
@@ -139,9 +140,17 @@ class NotesChangedOutsideTest(RealKeysTest):
         large = "".join(lines)
         self.replace_outside(large)
         self.wait_shown("n-hour", "Large line 0 written", 90)
-        # Typed at the top: the whole of the rest follows it in the file.
-        self.wait_css('.note-body[data-ready="true"] .be-editor').click()
-        self.press("ctrl+Home")
+        # Typed at the start of its first line: the whole of the rest follows it in the file. The
+        # first click may fall while the editor takes the long text in.
+
+        def caret_in_first_line():
+            try:
+                self.css('.note-body[data-ready="true"] .be-editor > p').click()
+            except Exception:  # the editor was replaced meanwhile
+                return False
+            return self.focused("e.classList.contains('be-editor')")
+        self.assertTrue(harness.wait_until(caret_in_first_line, 60, interval=2), "the long note's text never took the caret")
+        self.press("Home")
         self.type("TOP ")
         self.assertTrue(self.wait_until(lambda: "TOP Large line 0" in self.read(HOUR)[:200], 120),
                         f"Hour.md starts {self.read(HOUR)[:200]!r}")
