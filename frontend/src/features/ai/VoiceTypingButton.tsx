@@ -7,7 +7,8 @@ import { useStore } from "../../store";
 import { currentT, useT } from "../../shared/i18n";
 import { toast } from "../../shared/overlays";
 import { setChatDraft } from "./chat";
-import { caretAfter, createVoiceTyping, VOICE_NOTICE_MS, type VoiceState, type VoiceTyping } from "./voiceTyping";
+import { createVoiceTyping, VOICE_NOTICE_MS, type VoiceState, type VoiceTyping } from "./voiceTyping";
+import { caretAfter } from "./dictationText";
 import "./voiceTyping.css";
 
 export function VoiceTypingButton({

@@ -3,51 +3,11 @@ import { createCommands } from "../../host/commands";
 import type { Language } from "../../strings";
 import {
   createVoiceTyping,
-  caretAfter,
   startFailureNotice,
   VOICE_FOCUS_DELAY_MS,
-  writeDictation,
   type VoiceNotice,
   type VoiceState,
 } from "./voiceTyping";
-
-describe("writeDictation", () => {
-  it.each([
-    // draft, words written last and where, new text, new draft
-    ["", null, "hello", "hello"],
-    ["Dear Sam,", null, "hello", "Dear Sam, hello"],
-    ["Dear Sam, ", null, "hello", "Dear Sam, hello"],
-    ["Dear Sam, hel", { at: 9, text: " hel" }, "hello there", "Dear Sam, hello there"],
-    // The person typed after the words meanwhile: the words are replaced where they stand.
-    ["Dear Sam, hel and", { at: 9, text: " hel" }, "hello", "Dear Sam, hello and"],
-    // ... or before them, which moved them on.
-    ["My dear Sam, hel", { at: 9, text: " hel" }, "hello", "My dear Sam, hello"],
-    // ... with the same words in what they typed: the copy at the words' place is the one replaced.
-    ["Dear Sam, hel hel", { at: 9, text: " hel" }, "hello", "Dear Sam, hello hel"],
-    // The person changed the words themselves: the new words go after the draft.
-    ["Dear Sam, help!", { at: 9, text: " hel" }, "hello", "Dear Sam, help! hello"],
-    // An empty final takes the partial away.
-    ["Dear Sam, hel", { at: 9, text: " hel" }, "", "Dear Sam,"],
-  ])("%j with %j and %j", (draft, last, text, next) => {
-    expect(writeDictation(draft, last, text).draft).toBe(next);
-  });
-
-  it.each([
-    // caret, where it goes: "Dear Sam, hel and" with " hel" (at 9) replaced by " hello"
-    [0, 0],
-    [9, 9],
-    [11, 15],
-    [13, 15],
-    [17, 19],
-  ])("moves a caret at %i to %i", (caret, moved) => {
-    const edit = writeDictation("Dear Sam, hel and", { at: 9, text: " hel" }, "hello");
-    expect(caretAfter(edit, caret)).toBe(moved);
-  });
-
-  it("puts a caret at the end of the draft after the words added there", () => {
-    expect(caretAfter(writeDictation("Hi", null, "there"), 2)).toBe(8);
-  });
-});
 
 describe("startFailureNotice", () => {
   it.each([

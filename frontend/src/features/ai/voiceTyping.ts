@@ -1,10 +1,12 @@
 // Voice typing into the chat input: the core listens on this machine and sends what it hears as
 // events; this client starts and stops it, writes the words into the draft (a partial text replaced
-// by the next one and by the final one, where it stands) and turns failures into notices.
+// by the next one and by the final one, around what the person typed meanwhile) and turns failures
+// into notices.
 import type { Commands } from "../../host/commands";
 import { failureText } from "../../host/failures";
 import type { UnlistenFn } from "../../host/event";
 import type { Language, StringKey, StringParams } from "../../strings";
+import { writeDictation, type Dictated, type DictationEdit } from "./dictationText";
 
 // The input has the keyboard focus before listening starts.
 export const VOICE_FOCUS_DELAY_MS = 60;
@@ -25,49 +27,6 @@ export function startFailureNotice(error: unknown): VoiceNotice {
   const model = NO_MODEL.exec(text);
   if (model) return { key: "voiceTypingNoModel", params: { package: model[1] } };
   return { key: "voiceTypingCouldNotStart", params: { reason: text } };
-}
-
-// The words written last, and where they begin in the draft.
-interface Dictated {
-  at: number;
-  text: string;
-}
-
-// One write into the draft: `removed` characters at `at` gave way to `written`.
-interface DictationEdit {
-  draft: string;
-  at: number;
-  removed: number;
-  written: string;
-}
-
-// Where the words written last stand now: at their place, else the copy of them nearest to it (the
-// person typed before them meanwhile); -1 when the person changed them, a word they end in included.
-function locate(draft: string, last: Dictated): number {
-  const after = draft.indexOf(last.text, last.at);
-  const before = draft.lastIndexOf(last.text, last.at);
-  const at = after < 0 || (before >= 0 && last.at - before < after - last.at) ? before : after;
-  return at < 0 || /^[\p{L}\p{N}]/u.test(draft.slice(at + last.text.length)) ? -1 : at;
-}
-
-// Puts `text` in place of the words written last, wherever the person's typing has left them, so
-// what they typed meanwhile stays whole; after the draft when there are none, or they were changed.
-export function writeDictation(draft: string, last: Dictated | null, text: string): DictationEdit {
-  const found = last?.text ? locate(draft, last) : -1;
-  const at = found < 0 ? draft.length : found;
-  const removed = found < 0 || !last ? 0 : last.text.length;
-  const base = draft.slice(0, at);
-  const gap = !text || !base || /\s$/.test(base) ? "" : " ";
-  const written = text ? gap + text : "";
-  return { draft: base + written + draft.slice(at + removed), at, removed, written };
-}
-
-// Where a caret goes after the edit: it keeps its place in the person's text around the words, and
-// one at the end of the words (or where they were added) stays at their end.
-export function caretAfter(edit: DictationEdit, caret: number): number {
-  if (caret < edit.at || (caret === edit.at && edit.removed > 0)) return caret;
-  if (caret >= edit.at + edit.removed) return caret + edit.written.length - edit.removed;
-  return edit.at + edit.written.length;
 }
 
 // What the button shows: listening from the press until the end, and not once a stop was asked.
@@ -105,15 +64,16 @@ export function createVoiceTyping(host: VoiceTypingHost, target: VoiceTypingTarg
   // Every press names a new session; events of an earlier one, which may still come, are not its.
   let session = Date.now();
   let unlisten: UnlistenFn[] = [];
+  // What the dictation left in the draft, kept from one utterance to the next of a session.
   let last: Dictated | null = null;
   const setState = (next: VoiceState | "stopping") => {
     state = next;
     target.state(next === "stopping" ? "idle" : next);
   };
   const write = (text: string, final: boolean) => {
-    const edit = writeDictation(target.draft(), last, text);
+    const { edit, next } = writeDictation(target.draft(), last, text, final);
     target.write(edit);
-    last = final ? null : { at: edit.at, text: edit.written };
+    last = next;
   };
   const release = () => {
     for (const stop of unlisten) stop();

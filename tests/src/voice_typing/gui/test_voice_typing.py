@@ -1,10 +1,11 @@
 """Voice typing in the real application: the chat's voice button pressed with the real pointer, a
 recording heard in place of the microphone (TOVRIN_VOICE_TYPING_RECORDING), its words typed into
-the chat input as it plays, beside keys typed meanwhile, Escape with a real key to stop; presses
-while the model still loads; and the notice, in English and Arabic, when there is no microphone.
-One start per suite."""
+the chat input as it plays, beside keys typed meanwhile, Escape with a real key to stop; words
+corrected with real keys while a longer reading is still being heard; presses while the model still
+loads; and the notice, in English and Arabic, when there is no microphone. One start per suite."""
 import json
 import os
+import re
 import unittest
 
 from support import harness, real_keys
@@ -153,6 +154,62 @@ class DictationTest(VoiceTypingSuite):
         for words in finals:
             self.assertEqual(text.count(words), 1, f"{words!r} in {text!r}")
         self.assertLess(text.index(finals[0]), text.index(TYPED), text)
+        self.assertTrue(self.wait_until(lambda: self.stored_draft() == text), "the draft was not kept")
+
+
+class CorrectionTest(VoiceTypingSuite):
+    """A longer reading ("and mister john dashwood had then leisure to consider how much there might
+    be prudently in his power to do for them"), corrected with real keys while it is heard."""
+
+    def test_words_corrected_while_it_listens_stay_corrected_and_the_words_are_written_once(self):
+        field = self.open_chat()
+        self.press("ctrl+a")
+        self.press("BackSpace")
+        self.assertTrue(self.wait_until(lambda: self.input_text() == ""), "the input was not emptied")
+        # What was heard, and every edit the keys made, in the order they came.
+        self.driver.execute_script("""
+            const log = window.__log = [];
+            for (const kind of ['partial', 'final'])
+              window.__TOVRIN__.listen('voice-typing-' + kind, p => log.push({kind, text: p.text}));
+            arguments[0].addEventListener('input',
+              e => log.push({kind: 'key', type: e.inputType, value: e.target.value}));""", field)
+        self.press_voice_button()
+        self.wait_voice_state("listening")
+        # Backspace over the last word heard so far, once it is a long one and more is still to come.
+        self.assertTrue(self.wait_until(lambda: re.search(r"\S+ \S{4,}$", self.input_text()), 30),
+                        f"no words appeared in the input: {self.input_text()!r}")
+        self.window()
+        real_keys.xdotool(self.display, "key", "--clearmodifiers", "End", "BackSpace", "BackSpace")
+        # Home, then typing before the words; then typing inside them, after the first.
+        real_keys.press(self.display, "Home")
+        real_keys.type_text(self.display, "Hi: ", 40)
+        self.assertTrue(self.wait_until(lambda: self.input_text().startswith("Hi: ")), self.input_text())
+        first = self.input_text()[4:].split(" ")[0]
+        real_keys.xdotool(self.display, "key", "--clearmodifiers", *["Right"] * len(first))
+        real_keys.type_text(self.display, " truly", 40)
+        self.wait_voice_state("idle", 60)
+        text = self.input_text()
+        log = self.driver.execute_script("return window.__log")
+        keys = [n for n, entry in enumerate(log) if entry["kind"] == "key"]
+        finals = [entry["text"] for entry in log if entry["kind"] == "final"]
+        self.assertTrue(finals, "no final words came")
+        self.assertTrue(any(entry["kind"] == "final" for entry in log[keys[-1]:]),
+                        f"the reading ended before the keys were typed: {log}")
+        # The person's text stays whole, where it was typed.
+        self.assertTrue(text.startswith("Hi: "), text)
+        self.assertEqual(text.count("Hi: "), 1, text)
+        self.assertEqual(text.count(" truly"), 1, text)
+        # The word cut short stays as it was left.
+        cut = [entry["value"] for entry in log if entry["type"] == "deleteContentBackward"][-1]
+        stub = cut.split(" ")[-1]
+        if stub:
+            self.assertRegex(text, rf"(^|\s){re.escape(stub)}(\s|$)", f"{stub!r} (from {cut!r}) is gone")
+        # Nothing was written twice: no word shows more often than the engine heard it.
+        heard = " ".join(finals).split()
+        checked = [word for word in set(heard) if len(word) >= 4 and word != stub]
+        self.assertGreaterEqual(len(checked), 3, finals)
+        for word in checked:
+            self.assertLessEqual(text.split().count(word), heard.count(word), f"{word!r} twice in {text!r}")
         self.assertTrue(self.wait_until(lambda: self.stored_draft() == text), "the draft was not kept")
 
 
