@@ -201,6 +201,22 @@ describe("writeDictation", () => {
     expect(caretAfter(edit, caret)).toBe(moved);
   });
 
+  it("leaves the caret of someone typing at the writing place before the words added there", () => {
+    const { next } = writeDictation("Hi,", null, "he was", false);
+    const typed = "Hi, he was signed Ma";
+    const { edit } = writeDictation(typed, next, "he was not an", false);
+    expect(edit.draft).toBe("Hi, he was signed Ma not an");
+    expect(caretAfter(edit, typed.length)).toBe(typed.length);
+    // The rest of the word typed there stays whole, and the words heard next go after the words.
+    const { edit: final } = writeDictation(
+      "Hi, he was signed Margo not an",
+      writeDictation(typed, next, "he was not an", false).next,
+      "he was not an ill",
+      true,
+    );
+    expect(final.draft).toBe("Hi, he was signed Margo not an ill");
+  });
+
   it("puts a caret at the end of the draft after the words added there", () => {
     expect(caretAfter(writeDictation("Hi", null, "there", false).edit, 2)).toBe(8);
   });

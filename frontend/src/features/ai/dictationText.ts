@@ -21,11 +21,12 @@ export interface Dictated {
 }
 
 // One change of a write, in the draft as it was before: `removed` characters at `at` gave way to
-// `written`.
+// `written`. `typing`: words added right after what the person is typing, where a caret stays put.
 interface Change {
   at: number;
   removed: number;
   written: string;
+  typing?: boolean;
 }
 
 export interface DictationEdit {
@@ -93,7 +94,7 @@ function trace(before: string, after: string): Moves {
   };
   let i = 0;
   let j = 0;
-  for (const step of align([...before.split("")], [...after.split("")])) {
+  for (const step of align(before.split(""), after.split(""))) {
     if (step === "+") {
       j++;
       continue;
@@ -149,6 +150,8 @@ export function writeDictation(
   const moves = last ? trace(last.draft, draft) : null;
   const old = last && moves ? follow(last.words, moves, draft) : [];
   const writingPlace = last && moves ? moves.late[last.end] : draft.length;
+  // The person typed at the writing place since the last write: the words go after their text.
+  const typing = !!last && !!moves && moves.late[last.end] > moves.early[last.end];
   const heard = heardWords(text);
   const steps = align(
     old.map((w) => w.text),
@@ -201,7 +204,13 @@ export function writeDictation(
       const previous = wanted.at(-1);
       if (previous && previous.removed === 0 && previous.at === fate.at && fates[n - 1]?.kind === "added")
         previous.written += " " + heard[n];
-      else wanted.push({ at: fate.at, removed: 0, written: heard[n] });
+      else
+        wanted.push({
+          at: fate.at,
+          removed: 0,
+          written: heard[n],
+          ...(typing && fate.at === writingPlace && { typing }),
+        });
     }
   });
   for (const word of removals) wanted.push(withSpace(draft, word));
@@ -256,7 +265,7 @@ function apply(draft: string, wanted: Change[]): { edit: DictationEdit; placed: 
       if (word) starts[n].push(begin + offset);
       offset += word.length + 1;
     }
-    changes.push({ at, removed, written });
+    changes.push({ at, removed, written, ...(change.typing && { typing: true }) });
     out += written;
     from = at + removed;
   }
@@ -275,11 +284,12 @@ function moved(changes: Change[], at: number): number {
 }
 
 // Where a caret goes after the edit: it keeps its place in the person's text around the words; one
-// inside words that were replaced goes to their end, and one where words were added, after them.
+// inside words that were replaced goes to their end, and one where words were added, after them,
+// unless the person is typing there.
 export function caretAfter(edit: DictationEdit, caret: number): number {
   let shift = 0;
   for (const change of edit.changes) {
-    if (change.at > caret || (change.at === caret && change.removed > 0)) break;
+    if (change.at > caret || (change.at === caret && (change.removed > 0 || change.typing))) break;
     if (caret < change.at + change.removed) return change.at + shift + change.written.length;
     shift += change.written.length - change.removed;
   }

@@ -131,7 +131,7 @@ class DictationTest(VoiceTypingSuite):
         self.assertFalse(self.css('[data-action="voice-typing"]').get_attribute("aria-pressed") == "true")
         self.assertTrue(self.wait_until(lambda: self.stored_draft() == kept), "the draft was not kept")
 
-    def test_c_keys_typed_while_it_listens_stay_whole_beside_the_words_heard_once(self):
+    def test_c_keys_typed_while_it_listens_stay_whole_between_the_words_heard_before_and_after(self):
         self.open_chat()
         self.press("ctrl+a")
         self.press("BackSpace")
@@ -151,9 +151,12 @@ class DictationTest(VoiceTypingSuite):
         finals = self.driver.execute_script("return window.__finals")
         self.assertTrue(finals, "no final words came")
         self.assertEqual(text.count(TYPED), 1, text)
+        # After the words heard before the keys, and before the words heard after them: without the
+        # keys, each final text shows once.
+        self.assertTrue(text.startswith(HEARD_FIRST), text)
+        heard = text.replace(TYPED, "", 1)
         for words in finals:
-            self.assertEqual(text.count(words), 1, f"{words!r} in {text!r}")
-        self.assertLess(text.index(finals[0]), text.index(TYPED), text)
+            self.assertEqual(heard.count(words), 1, f"{words!r} in {text!r}")
         self.assertTrue(self.wait_until(lambda: self.stored_draft() == text), "the draft was not kept")
 
 
@@ -180,8 +183,8 @@ class CorrectionTest(VoiceTypingSuite):
                         f"no words appeared in the input: {self.input_text()!r}")
         self.window()
         real_keys.xdotool(self.display, "key", "--clearmodifiers", "End", "BackSpace", "BackSpace")
-        # Home, then typing before the words; then typing inside them, after the first.
-        real_keys.press(self.display, "Home")
+        # Home (of the box: its words wrap), then typing before the words; then inside them, after the first.
+        real_keys.press(self.display, "ctrl+Home")
         real_keys.type_text(self.display, "Hi: ", 40)
         self.assertTrue(self.wait_until(lambda: self.input_text().startswith("Hi: ")), self.input_text())
         first = self.input_text()[4:].split(" ")[0]
@@ -200,7 +203,7 @@ class CorrectionTest(VoiceTypingSuite):
         self.assertEqual(text.count("Hi: "), 1, text)
         self.assertEqual(text.count(" truly"), 1, text)
         # The word cut short stays as it was left.
-        cut = [entry["value"] for entry in log if entry["type"] == "deleteContentBackward"][-1]
+        cut = [entry["value"] for entry in log if entry.get("type") == "deleteContentBackward"][-1]
         stub = cut.split(" ")[-1]
         if stub:
             self.assertRegex(text, rf"(^|\s){re.escape(stub)}(\s|$)", f"{stub!r} (from {cut!r}) is gone")
