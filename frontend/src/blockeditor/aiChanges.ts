@@ -18,6 +18,8 @@ export interface AiChangeMarker {
   /** The new text as note HTML made by the text converter; empty when the blocks go. */
   html: string;
   reason?: string;
+  /** What accepting the change costs that its text does not show (links it drops). */
+  warning?: string;
   current: boolean;
 }
 
@@ -49,6 +51,13 @@ function widget(marker: AiChangeMarker, shown: Shown): HTMLElement {
   if (marker.html) body.innerHTML = marker.html;
   else body.textContent = shown.labels.removed;
   box.append(body);
+  if (marker.warning) {
+    const warning = document.createElement("div");
+    warning.className = "be-ai-warning";
+    warning.setAttribute("role", "note");
+    warning.textContent = marker.warning;
+    box.append(warning);
+  }
   if (shown.labels.details && marker.reason) {
     const reason = document.createElement("div");
     reason.className = "be-ai-reason";
@@ -84,7 +93,7 @@ function decorate(doc: PmNode, shown: Shown): DecorationSet {
     decorations.push(
       Decoration.widget(posOfIndex(doc, marker.to), () => widget(marker, shown), {
         side: -1,
-        key: `${marker.id}:${marker.current}:${shown.labels.details}:${marker.html}`,
+        key: `${marker.id}:${marker.current}:${shown.labels.details}:${marker.warning ?? ""}:${marker.html}`,
         ignoreSelection: true,
         stopEvent: () => true,
       }),

@@ -59,6 +59,11 @@ export function convertInline(text: string, links = false): string {
   return held.length ? out.replace(HELD, (_whole, n: string) => held[Number(n)]) : out;
 }
 
+/** The addresses of the links `[text](address)` of a Markdown text that a note accepts, in order. */
+export function markdownLinks(text: string): string[] {
+  return Array.from(text.matchAll(MARKDOWN_LINK), (found) => found[2]).filter(acceptedLink);
+}
+
 type ListKind = "task" | "ordered" | "bullet";
 
 interface OpenList {
@@ -79,10 +84,13 @@ const ITEM = /^([ \t]*)(?:([-*+•])|(\d+)([.)])|([☐☑]))([ \t]+)(.*)$/;
 /**
  * Plain text or Markdown to note HTML. A `markdown` text (as the AI writes) is read as Markdown
  * reads it: blank lines only part blocks, and links are links; in plain text each blank line is an
- * empty line of the note.
+ * empty line of the note. `links` reads links alone (lines the AI wrote in place of a note's lines).
  */
-export function convertText(input: string, { markdown = false }: { markdown?: boolean } = {}): string {
-  const inlineOf = (text: string) => convertInline(text, markdown);
+export function convertText(
+  input: string,
+  { markdown = false, links = markdown }: { markdown?: boolean; links?: boolean } = {},
+): string {
+  const inlineOf = (text: string) => convertInline(text, links);
   const normal = input.replace(/\r\n?/g, "\n");
   // What the AI writes goes into a note without controls that reorder how its text shows.
   const lines = (markdown ? withoutOverrides(normal) : normal).split("\n");

@@ -20,6 +20,8 @@ export interface EditHunk {
   status: HunkStatus;
   /** The AI's one-line reason, shown with the change's details. */
   reason?: string;
+  /** How many links of the lines the AI's text leaves out: accepting it removes them. */
+  droppedLinks?: number;
   /** The stored entry lost the texts; set again when they come back from the browser database. */
   detailsLost?: boolean;
   /**

@@ -27,6 +27,14 @@ export const aiEditTextsAr: Pick<StringTable, keyof typeof aiEditTextsEn> = {
   aiChangeAccept: "قبول",
   aiChangeReject: "رفض",
   aiChangeRemoved: "ستُحذف هذه الأسطر.",
+  aiChangeDropsLinks: {
+    zero: "قبول هذا التغيير لا يحذف أي رابط.",
+    one: "قبول هذا التغيير يحذف رابطًا من هذه الأسطر.",
+    two: "قبول هذا التغيير يحذف رابطين من هذه الأسطر.",
+    few: "قبول هذا التغيير يحذف {{count}} روابط من هذه الأسطر.",
+    many: "قبول هذا التغيير يحذف {{count}} رابطًا من هذه الأسطر.",
+    other: "قبول هذا التغيير يحذف {{count}} رابط من هذه الأسطر.",
+  },
   aiChangesCount: {
     zero: "لا تغييرات",
     one: "تغيير واحد من الذكاء الاصطناعي",

@@ -21,6 +21,10 @@ export const aiEditTextsEn = {
   aiChangeAccept: "Accept",
   aiChangeReject: "Reject",
   aiChangeRemoved: "These lines will be removed.",
+  aiChangeDropsLinks: {
+    one: "Accepting this change removes a link from these lines.",
+    other: "Accepting this change removes {{count}} links from these lines.",
+  },
   aiChangesCount: { one: "1 AI change", other: "{{count}} AI changes" },
   aiChangesAcceptAll: "Accept all",
   aiChangesRejectAll: "Reject all",

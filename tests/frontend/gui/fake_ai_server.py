@@ -19,6 +19,7 @@ headers, parsed body). What the next answers are is scripted with `answer_next`:
                                                   # it has begun, `flood_over` once it has stopped, `flood_words` says how many
     server.answer_edit([("old line", "new line", "why")])   # a proposed edit of the note, as the page asks for it
     server.answer_review([("line", "better line", "why")])  # a review of the note: its suggestions
+    server.answer_edit_from(fix)                  # an edit of every line, as the request sent it, that fix(line) changes
 
 Requests that the page makes by itself are answered by what they carry rather than by their order:
 
@@ -32,6 +33,7 @@ answers GET /v1/allowance with `allowance` (used and limit).
 Run as a program it serves until killed and prints its port, for trying the chat by hand."""
 import functools
 import json
+import re
 import select
 import socket
 import sys
@@ -127,11 +129,11 @@ class FakeAiServer:
 
     # ---- scripting ----
     def answer_next(self, text=None, status=None, cut=False, hold=False, thinking=None, quota=False, stall=None,
-                    size=None, pieces="words", hold_end=False):
+                    size=None, pieces="words", hold_end=False, make=None):
         with self.lock:
             self.script.append({"text": text, "status": status, "cut": cut, "hold": hold, "thinking": thinking,
                                 "quota": quota, "stall": stall, "size": size, "pieces": pieces,
-                                "hold_end": hold_end})
+                                "hold_end": hold_end, "make": make})
 
     def answer_edit(self, changes, fenced=False):
         """The next answer proposes an edit: (original lines, proposed text, reason) per change, in
@@ -139,6 +141,17 @@ class FakeAiServer:
         text = json.dumps({"changes": [{"original": o, "proposed": p, "reason": r} for o, p, r in changes]},
                           ensure_ascii=False)
         self.answer_next(text=f"```json\n{text}\n```" if fenced else text)
+
+    def answer_edit_from(self, fix):
+        """The next answer proposes an edit of every numbered line of the request's note that
+        `fix(line)` changes, quoting the line as the request sent it."""
+        def make(body):
+            note = body["messages"][-1]["content"].split("\nThe note:\n", 1)[-1]
+            lines = [line.split(": ", 1)[1] for line in note.split("\n") if re.match(r"\d+: ", line)]
+            changes = [(line, fix(line), "spelling") for line in lines if fix(line) != line]
+            return json.dumps({"changes": [{"original": o, "proposed": p, "reason": r} for o, p, r in changes]},
+                              ensure_ascii=False)
+        self.answer_next(make=make)
 
     def answer_review(self, items):
         """The next answer reviews the note: (quoted lines, proposed text, reason) per suggestion."""
@@ -240,7 +253,7 @@ class FakeAiServer:
             return self.reply_json(h, step["status"], {"error": ERRORS.get(step["status"], ERRORS[500])})
         if body.get("model") not in self.models:
             return self.reply_json(h, 404, {"error": ERRORS[404]})
-        text = step.get("text")
+        text = step["make"](body) if step.get("make") else step.get("text")
         if text is None:
             users = [m.get("content", "") for m in body.get("messages", []) if m.get("role") == "user"]
             text = "Echo: " + (users[-1] if users else "")

@@ -12,6 +12,14 @@ from support import harness, real_keys
 from support.ui_driver import save_x_screens
 from test_feature_ai import MODEL, ChatTest
 
+LINKS = {"show me around": "https://tovrin.app/tour", "write a note": "https://tovrin.app/write",
+         "find a note": "https://tovrin.app/find", "get help": "https://example.org/help",
+         "learn the keys": "https://docs.example.io/keys"}
+LINKED_NOTE = ("<h1>Guide</h1><p>Click a link for teh short guide: "
+               + ", ".join(f'<a href="{href}">{text}</a>' for text, href in LINKS.items())
+               + '.</p><p>Se teh <a href="https://maps.example.com/town">town map</a> too.</p><p>The end.</p>')
+OVERRIDES = re.compile("[\u202a-\u202e]")
+
 NOTE = ("<h1>Shopping</h1><ul><li><p>buy mlik</p></li><li><p>buy bred</p></li></ul>"
         "<p>call Sam abuot the party</p><p>The end.</p>")
 
@@ -403,6 +411,49 @@ class AiEditsTest(ChatTest):
                         "undo did not open the change again")
         self.assertTrue(self.wait_until(lambda: statuses() == ["pending"]), statuses())
         self.shot("table-row")
+
+    def test_j_a_spelling_fix_keeps_the_links_of_its_line_and_no_override(self):
+        note, path = self.open_note("Links", LINKED_NOTE)
+
+        def fix(line):
+            fixed = line.replace("teh", "the").replace("Se ", "See ")
+            if "town map" in line:
+                # This answer drops the link of its line.
+                return re.sub(r"\[([^\]]*)\]\([^)]*\)", r"\1", fixed)
+            # And this one brings a right-to-left override around words.
+            return fixed.replace("short guide", "\u202eshort guide\u202c")
+        self.server.answer_edit_from(fix)
+        self.ask_edit("fixSpelling")
+        self.assertTrue(self.wait_until(lambda: len(self.all(".be-editor .be-ai-new")) == 2, 15),
+                        "the proposed changes never showed in the note")
+        sent = self.server.chats()[-1]["body"]["messages"][-1]["content"]
+        self.assertIn("2: Click a link for teh short guide: [show me around](https://tovrin.app/tour), ", sent)
+        cards = self.all(".be-editor .be-ai-new")
+        # The card of the change that keeps its links warns of nothing; the other says what it drops.
+        self.assertEqual([self.text(w) for w in cards[0].find_elements("css selector", ".be-ai-warning")], [])
+        self.assertEqual(self.text(cards[1].find_element("css selector", ".be-ai-warning")),
+                         "Accepting this change removes a link from these lines.")
+        self.assertEqual([a.get_attribute("href") for a in cards[0].find_elements("css selector", ".be-ai-text a")],
+                         list(LINKS.values()))
+        self.shot("links")
+        if self.all(".ai-review-legend"):
+            self.wait_css('[data-action="ai-legend-done"]').click()
+            self.wait_gone(".ai-review-legend")
+        reject = cards[1].find_element("css selector", ".be-ai-reject")
+        self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", reject)
+        reject.click()
+        self.assertTrue(self.wait_until(lambda: len(self.all(".be-editor .be-ai-new")) == 1))
+        self.focus_note()
+        self.press("ctrl+Return")
+        self.wait_gone(".be-editor .be-ai-new")
+        self.assertTrue(self.wait_until(lambda: "the short guide" in self.note_text(path), 15),
+                        "the note file never changed")
+        text = self.note_text(path)
+        found = dict((label, href) for href, label in re.findall(r'<a [^>]*href="([^"]+)"[^>]*>([^<]*)</a>', text))
+        self.assertEqual(found, {**LINKS, "town map": "https://maps.example.com/town"}, text)
+        self.assertIsNone(OVERRIDES.search(text), repr(text))
+        self.assertNotIn("](", text)
+        self.assertIn("Se teh", text)
 
     def test_e_a_note_under_review_in_arabic(self):
         self.data("d.update({language: 'ar'});")

@@ -36,6 +36,7 @@ function startReview(): () => void {
       const t = currentT();
       return { accept: t("aiChangeAccept"), reject: t("aiChangeReject"), removed: t("aiChangeRemoved") };
     },
+    dropsLinks: (count) => currentT()("aiChangeDropsLinks", { count }),
     failed: (key) => toast(currentT()(key), { tone: "warning" }),
   });
   // A note opened later shows its open changes too.

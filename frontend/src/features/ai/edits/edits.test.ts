@@ -45,6 +45,7 @@ describe("the open changes of a note", () => {
       stop = startAiEdits({
         editorOf: () => editor,
         labels: () => ({ accept: "", reject: "", removed: "" }),
+        dropsLinks: () => "",
         failed: () => {},
       });
       useStore.getState().update({ conversations });

@@ -11,7 +11,7 @@ import { failureText } from "../failures";
 import * as chat from "../chatState";
 import { activateChat, openNewChat, startAnswer } from "../chat";
 import { openAiRequest } from "../gate";
-import { blockLines, markedLines } from "./lineMarks";
+import { blockLines, inlineMarkdown, markedLines } from "./lineMarks";
 import { editRequest, parseEditAnswer, proposedEditOf, type EditTask, type FormattingLevel } from "./proposedEdit";
 import {
   changeKey,
@@ -33,6 +33,8 @@ interface EditsHost {
   editorOf(noteId: string): NoteEditorHandle | null;
   /** Labels of the markers in the interface's language. */
   labels(): { accept: string; reject: string; removed: string };
+  /** The warning of a change that would remove `count` links. */
+  dropsLinks(count: number): string;
   /** A change could not be made; says why. */
   failed(key: "aiEditStale" | "aiEditNoVersion"): void;
 }
@@ -105,7 +107,7 @@ export function refreshMarkers(): void {
     if (changes.length === 0 && !shownNotes.has(noteId)) continue;
     const placed = placeChanges(linesOf(editor), changes);
     const current = currentChange.get(noteId) ?? null;
-    const markers = markersOf(placed, s.aiFormattingLevel as FormattingLevel, current);
+    const markers = markersOf(placed, s.aiFormattingLevel as FormattingLevel, current, host.dropsLinks);
     const labels = { ...host.labels(), details: s.showAiChangeDetails };
     const signature = JSON.stringify([markers, labels]);
     if (placed.length) shownNotes.add(noteId);
@@ -229,7 +231,9 @@ export async function requestEdit(
 
   const lines = linesOf(editor);
   const html = editor.getText();
-  const sent = markedLines(lines, editor.blockShapes(), html);
+  // Links and the marks the formatting allows go out as Markdown, so that the answer can keep them.
+  const inline = inlineMarkdown(lines, html, get().aiFormattingLevel !== "off");
+  const sent = markedLines(inline.lines, editor.blockShapes(), html);
   const question = texts.asked(task, found.note.title, words.text.trim());
   // The question names the note and the answer is about it, even when the request is refused.
   const notes = [...new Set([noteId, ...words.quoted])];
@@ -285,7 +289,7 @@ export async function requestEdit(
     );
     return;
   }
-  const parsed = parseEditAnswer(text, lines, range, () => newId("hunk"), sent);
+  const parsed = parseEditAnswer(text, lines, range, () => newId("hunk"), sent, inline.links);
   change(({ status: _s, ...m }) =>
     parsed.ok
       ? {

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
 import { BlockKind as K } from "../../../blockeditor/engine/blockKinds";
-import { blockLines, markedLines } from "./lineMarks";
+import { blockLines, inlineMarkdown, markedLines } from "./lineMarks";
 import { locate, parseEditAnswer, readChanges } from "./proposedEdit";
 
 const shapes = (blocks: [K, number][]) => ({
@@ -163,5 +163,51 @@ describe("an answer that quotes a table's rows", () => {
 
   it("places no change on part of a table", () => {
     expect(locate(lines, "| milk | 2 |", null)).toBeNull();
+  });
+});
+
+describe("the lines' links and marks as Markdown", () => {
+  const html =
+    '<h1>Guide</h1><p>Click a link: <a href="https://a.io/1">show me <strong>around</strong></a>, ' +
+    '<a href="https://a.io/a b">odd</a> and <em>soon</em></p><ul><li><p><code>x</code> <b>y</b></p></li></ul>' +
+    '<p>same</p><p>same <a href="#top">top</a></p><table><tr><td><a href="https://a.io/t">t</a></td></tr></table>';
+  const texts = ["Guide", "Click a link: show me around, odd and soon", "x y", "same", "same top", "| t |", "gone"];
+
+  it.each([
+    [
+      "with marks",
+      true,
+      [
+        "Guide",
+        "Click a link: [show me **around**](https://a.io/1), odd and *soon*",
+        "`x` **y**",
+        "same",
+        "same [top](#top)",
+        "| t |",
+        "gone",
+      ],
+    ],
+    [
+      "links alone",
+      false,
+      [
+        "Guide",
+        "Click a link: [show me around](https://a.io/1), odd and soon",
+        "x y",
+        "same",
+        "same [top](#top)",
+        "| t |",
+        "gone",
+      ],
+    ],
+  ])("%s", (_name, marks, expected) => {
+    const { lines, links } = inlineMarkdown(texts, html, marks);
+    expect(lines).toEqual(expected);
+    // An address Markdown cannot hold still counts as a link of its line.
+    expect(links).toEqual([[], ["https://a.io/1", "https://a.io/a b"], [], [], ["#top"], [], []]);
+  });
+
+  it("leaves a note without links or marks as it is", () => {
+    expect(inlineMarkdown(["a", "b"], "<p>a</p><p>b</p>", true)).toEqual({ lines: ["a", "b"], links: [[], []] });
   });
 });

@@ -76,3 +76,75 @@ export function markedLines(texts: readonly string[], shapes: BlockShapes, html:
     }
   });
 }
+
+// A link as Markdown writes it: an address without spaces or brackets, a text without brackets.
+const LINK_HREF = /^[^\s()]+$/;
+const LINK_TEXT = /^[^[\]\n]+$/;
+const MARKS: Record<string, string> = { STRONG: "**", B: "**", EM: "*", I: "*", CODE: "`" };
+
+// An element's inline content as Markdown, and its links' addresses.
+function inlineOf(node: Node, marks: boolean, links: string[]): string {
+  let out = "";
+  for (const child of Array.from(node.childNodes)) {
+    if (child.nodeType === 3) out += child.nodeValue ?? "";
+    if (child.nodeType !== 1) continue;
+    const el = child as Element;
+    if (el.tagName === "BR") {
+      out += "\n";
+      continue;
+    }
+    const inner = inlineOf(el, marks, links);
+    const href = el.tagName === "A" ? el.getAttribute("href") : null;
+    const mark = marks ? MARKS[el.tagName] : undefined;
+    if (href !== null) {
+      links.push(href);
+      out += LINK_HREF.test(href) && LINK_TEXT.test(inner) ? `[${inner}](${href})` : inner;
+    } else if (mark && inner.trim() && !inner.includes(mark === "`" ? "`" : "\n")) out += `${mark}${inner}${mark}`;
+    else out += inner;
+  }
+  return out;
+}
+
+// An element's text as the editor gives a block's, a line break as a line feed.
+function bareText(node: Node): string {
+  let out = "";
+  for (const child of Array.from(node.childNodes)) {
+    if (child.nodeType === 3) out += child.nodeValue ?? "";
+    else if (child.nodeType === 1) out += (child as Element).tagName === "BR" ? "\n" : bareText(child);
+  }
+  return out;
+}
+
+/**
+ * The blocks' texts (`texts`, as blockTexts gives them) with their links written as Markdown, and
+ * bold, italic and code too where `marks`, read from the note's HTML; with each line's links'
+ * addresses. A block whose text the HTML does not show alike keeps its bare text.
+ */
+export function inlineMarkdown(
+  texts: readonly string[],
+  html: string,
+  marks: boolean,
+): { lines: string[]; links: string[][] } {
+  const lines = [...texts];
+  const links: string[][] = texts.map(() => []);
+  if (!/<(a|strong|b|em|i|code)[\s>]/i.test(html)) return { lines, links };
+  // The text blocks that hold a link or a mark, by their bare text, in the order of the note.
+  const found = new Map<string, { markdown: string; links: string[] }[]>();
+  const body = new DOMParser().parseFromString(html, "text/html").body;
+  for (const block of Array.from(body.querySelectorAll("p, h1, h2, h3, h4, h5, h6"))) {
+    if (block.closest("table, pre") || !block.querySelector("a, strong, b, em, i, code")) continue;
+    const own: string[] = [];
+    const markdown = inlineOf(block, marks, own);
+    const bare = bareText(block);
+    const list = found.get(bare) ?? [];
+    list.push({ markdown, links: own });
+    found.set(bare, list);
+  }
+  texts.forEach((text, i) => {
+    const next = found.get(text)?.shift();
+    if (!next) return;
+    lines[i] = next.markdown;
+    links[i] = next.links;
+  });
+  return { lines, links };
+}

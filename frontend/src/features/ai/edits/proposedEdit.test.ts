@@ -69,6 +69,19 @@ describe("reading an answer as changes", () => {
     ]);
   });
 
+  it.each([
+    ["keeps every link", "Click [show me around](https://a.io/1), [write a note](https://a.io/2)", undefined],
+    ["drops one", "Click [show me around](https://a.io/1), write a note", 1],
+    ["keeps one link twice but drops the other", "[show me around](https://a.io/1) [again](https://a.io/1)", 1],
+    ["drops both", "Click show me around, write a note", 2],
+  ])("counts the links a change drops: %s", (_name, proposed, dropped) => {
+    const lines = ["Links", "Clik show me around, write a note"];
+    const sent = ["Links", "Clik [show me around](https://a.io/1), [write a note](https://a.io/2)"];
+    const links = [[], ["https://a.io/1", "https://a.io/2"]];
+    const parsed = parseEditAnswer(changes({ line: 2, original: sent[1], proposed }), lines, null, ids, sent, links);
+    expect(parsed.ok && parsed.hunks.map((h) => h.droppedLinks)).toEqual([dropped]);
+  });
+
   it("asks for the chosen lines only and numbers every line", () => {
     const [system, user] = editRequest("own", "  make it formal ", NOTE, { from: 1, to: 3 });
     expect(system.role).toBe("system");
@@ -125,6 +138,20 @@ describe("the formatting a rewritten line may bring", () => {
     expect(proposedHtml('<img src=x onerror="alert(1)"> <b>hi</b>', "full")).toBe(
       '<p>&lt;img src=x onerror="alert(1)"&gt; &lt;b&gt;hi&lt;/b&gt;</p>',
     );
+  });
+
+  it.each(["full", "rich", "off"] as const)("keeps links and lets no direction override in: %s", (level) => {
+    const html = proposedHtml(
+      "Read [the guide](https://example.com/guide) and [notes](#top) \u202Eevil\u202C, not [this](javascript:alert(1))",
+      level,
+    );
+    const doc = new DOMParser().parseFromString(html, "text/html");
+    expect(Array.from(doc.querySelectorAll("a"), (a) => [a.textContent, a.getAttribute("href")])).toEqual([
+      ["the guide", "https://example.com/guide"],
+      ["notes", "#top"],
+    ]);
+    expect(html).not.toMatch(/[\u202A-\u202E]/);
+    expect(doc.body.textContent).toContain("evil, not [this](javascript:alert(1))");
   });
 
   it("removes the lines when the text is empty", () => {

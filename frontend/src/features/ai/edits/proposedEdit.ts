@@ -3,7 +3,8 @@
 // HTML: the new text goes through the text converter, limited to the formatting the user allows.
 import type { EditHunk, ProposedEdit } from "../../../store/conversations";
 import type { OutgoingMessage } from "../client";
-import { convertForeignHtml, convertInline, convertText } from "../../../blockeditor/importConvert";
+import { convertForeignHtml, convertInline, convertText, markdownLinks } from "../../../blockeditor/importConvert";
+import { withoutOverrides } from "../../../blockeditor/bidiControls";
 import { parseHtml, type HtmlParser } from "../../../blockeditor/reader";
 
 export type EditTask = "rewrite" | "shorten" | "fixSpelling" | "own";
@@ -22,7 +23,8 @@ const TASKS: Record<Exclude<EditTask, "own">, string> = {
 const FORM =
   "Answer with one JSON object and nothing else, in this form: " +
   '{"changes":[{"line":<number of the first line changed>,"original":"<the changed lines exactly as given, ' +
-  'without their numbers, joined by \\n>","proposed":"<their new text; Markdown for lists and emphasis>",' +
+  'without their numbers, joined by \\n>","proposed":"<their new text; Markdown for lists and emphasis; ' +
+  'keep every [text](address) link>",' +
   '"reason":"<why, in a few words>"}]}. Leave lines that need no change out of the list; an empty ' +
   "proposed text removes the lines. Lines are given as their number, a colon and a space, then the text.";
 
@@ -197,13 +199,29 @@ export function readChanges(
 
 type ParsedEdit = { ok: true; hunks: EditHunk[] } | { ok: false };
 
-/** The changes of an answer that fit the note, inside `range` when one was given. */
+// How many of the lines' links (their addresses) the new text leaves out.
+function droppedLinks(links: readonly string[], proposed: string): number {
+  const kept = markdownLinks(proposed);
+  let dropped = 0;
+  for (const href of links) {
+    const at = kept.indexOf(href);
+    if (at < 0) dropped++;
+    else kept.splice(at, 1);
+  }
+  return dropped;
+}
+
+/**
+ * The changes of an answer that fit the note, inside `range` when one was given; `links` holds the
+ * addresses of each line's links, so that a change that would drop some says so.
+ */
 export function parseEditAnswer(
   answer: string,
   lines: readonly string[],
   range: { from: number; to: number } | null,
   newId: () => string,
   sent: readonly string[] = lines,
+  links: readonly (readonly string[])[] = [],
 ): ParsedEdit {
   const changes = readChanges(
     answer,
@@ -216,13 +234,17 @@ export function parseEditAnswer(
   if (!changes?.length) return { ok: false };
   return {
     ok: true,
-    hunks: changes.map((c) => ({
-      id: newId(),
-      originalText: c.text,
-      proposedText: c.proposed,
-      status: "pending",
-      ...(c.reason ? { reason: c.reason } : {}),
-    })),
+    hunks: changes.map((c) => {
+      const dropped = droppedLinks(links.slice(c.from, c.to).flat(), c.proposed);
+      return {
+        id: newId(),
+        originalText: c.text,
+        proposedText: c.proposed,
+        status: "pending",
+        ...(c.reason ? { reason: c.reason } : {}),
+        ...(dropped ? { droppedLinks: dropped } : {}),
+      };
+    }),
   };
 }
 
@@ -276,7 +298,8 @@ const cellsOf = (row: string) =>
 function tableHtml(lines: string[], parse: HtmlParser): string {
   const header = lines.length > 1 && TABLE_RULE.test(lines[1]);
   const rows = lines.filter((_, i) => !(header && i === 1)).map(cellsOf);
-  const cells = (row: string[], tag: string) => row.map((cell) => `<${tag}>${convertInline(cell)}</${tag}>`).join("");
+  const cells = (row: string[], tag: string) =>
+    row.map((cell) => `<${tag}>${convertInline(cell, true)}</${tag}>`).join("");
   const body = rows.map((row, i) => `<tr>${cells(row, header && i === 0 ? "th" : "td")}</tr>`).join("");
   return convertForeignHtml(`<table>${body}</table>`, parse);
 }
@@ -284,7 +307,7 @@ function tableHtml(lines: string[], parse: HtmlParser): string {
 // The text's runs of table rows as tables, the lines between them through the text converter.
 function convertWithTables(text: string, parse: HtmlParser): string {
   const lines = text.split("\n");
-  if (!lines.some((line) => TABLE_ROW.test(line))) return convertText(text);
+  if (!lines.some((line) => TABLE_ROW.test(line))) return convertText(text, { links: true });
   const runs: { table: boolean; lines: string[] }[] = [];
   for (const line of lines) {
     const table = TABLE_ROW.test(line);
@@ -297,7 +320,7 @@ function convertWithTables(text: string, parse: HtmlParser): string {
       run.table
         ? tableHtml(run.lines, parse)
         : run.lines.some((l) => l.trim())
-          ? convertText(run.lines.join("\n"))
+          ? convertText(run.lines.join("\n"), { links: true })
           : "",
     )
     .join("");
@@ -306,11 +329,12 @@ function convertWithTables(text: string, parse: HtmlParser): string {
 /**
  * The note HTML of a proposed text at the user's formatting level: "full" keeps all the text
  * converter makes, "rich" (basic) keeps lists and emphasis but no headings, quotes, code blocks or
- * dividers, "off" (plain text) keeps the lines and lists with no marks at all.
+ * dividers, "off" (plain text) keeps the lines and lists with no marks at all. Links are kept at
+ * every level; controls that reorder how text shows never go in.
  */
 export function proposedHtml(text: string, level: FormattingLevel, parse: HtmlParser = parseHtml): string {
   if (text.trim() === "") return "";
-  const html = convertWithTables(text, parse);
+  const html = convertWithTables(withoutOverrides(text), parse);
   if (level === "full") return html;
   const body = parse(html).body;
   for (const hr of Array.from(body.querySelectorAll("hr"))) hr.remove();

@@ -6,6 +6,7 @@ import {
   decide,
   followTakenSteps,
   linesStamp,
+  markersOf,
   nextTakenStep,
   openChanges,
   placeChanges,
@@ -59,6 +60,17 @@ describe("the open changes of a note", () => {
       ["pending"],
     ]);
     expect(decide(all, new Set(["nothing:here"]), "accepted")).toBe(all);
+  });
+});
+
+describe("the markers drawn over the note", () => {
+  it("warn of the links a change would drop", () => {
+    const all = conversations(["m1", "n1", [hunk("x", "b", "pending", { droppedLinks: 2 }), hunk("y", "c")]]);
+    const markers = markersOf(placeChanges(LINES, openChanges(all, "n1")), "full", null, (n) => `drops ${n}`);
+    expect(markers.map((m) => [m.from, m.warning])).toEqual([
+      [1, "drops 2"],
+      [2, undefined],
+    ]);
   });
 });
 

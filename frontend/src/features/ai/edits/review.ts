@@ -50,6 +50,7 @@ export function markersOf(
   placed: readonly PlacedChange[],
   level: FormattingLevel,
   current: string | null,
+  dropsLinks?: (count: number) => string,
 ): AiChangeMarker[] {
   return placed.map((p) => ({
     id: p.key,
@@ -57,6 +58,7 @@ export function markersOf(
     to: p.to,
     html: proposedHtml(p.hunk.proposedText, level),
     ...(p.hunk.reason ? { reason: p.hunk.reason } : {}),
+    ...(p.hunk.droppedLinks && dropsLinks ? { warning: dropsLinks(p.hunk.droppedLinks) } : {}),
     current: p.key === current,
   }));
 }
