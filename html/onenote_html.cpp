@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "base/utf8.h"
 #include "html/output_names.h"
 #include "html/templates.h"
@@ -13,6 +15,9 @@ namespace tovrin::html {
 namespace fs = onenote::fs;
 
 namespace {
+
+// As many lost pages as a section file is read for: it is our own output, but read back as any file.
+constexpr std::size_t kMaxLostPages = 100000;
 
 bool is_white(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -134,6 +139,28 @@ std::optional<std::int32_t> level_token(std::string_view token) {
   return static_cast<std::int32_t>(value);
 }
 
+// The places of the pages the section file says could not be read.
+std::vector<std::size_t> lost_pages_of(const std::string& text) {
+  std::vector<std::size_t> places;
+  auto at = text.find(fmt::format("<meta name=\"{}\" content=\"", kLostPagesMeta));
+  if (at == std::string::npos) return places;
+  std::size_t place = 0;
+  bool digits = false;
+  for (std::size_t i = text.find("content=\"", at) + 9; i < text.size() && places.size() < kMaxLostPages; ++i) {
+    char c = text[i];
+    if (c >= '0' && c <= '9' && place < kMaxLostPages * 100) {
+      place = place * 10 + static_cast<std::size_t>(c - '0');
+      digits = true;
+      continue;
+    }
+    if (digits) places.push_back(place);
+    place = 0;
+    digits = false;
+    if (c != ' ') break;
+  }
+  return places;
+}
+
 std::optional<ConvertedSection> read_section_file(const std::string& path, const std::string& text,
                                                   const std::string& root) {
   std::string folder = parent_folder(path, root);
@@ -149,6 +176,7 @@ std::optional<ConvertedSection> read_section_file(const std::string& path, const
     std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
     section.name = stem.empty() || !base::is_valid_utf8(stem) ? "Imported Section" : stem;
   }
+  section.lost_pages = lost_pages_of(text);
   std::vector<NavLink> links;
   std::size_t offset = 0;
   while (offset < text.size()) {
@@ -218,7 +246,8 @@ std::optional<ConvertedSection> read_converted_section(const std::string& path, 
   auto text = read_text(path);
   if (!text || classify_html_file(*text) != HtmlFileKind::SectionFile) return std::nullopt;
   auto section = read_section_file(path, *text, root);
-  if (!section || section->pages.empty()) return std::nullopt;
+  // A section of which no page could be read still says which pages it lost.
+  if (!section || (section->pages.empty() && section->lost_pages.empty())) return std::nullopt;
   // A notebook's section files lie in its folder, in one folder per section group; a single
   // section's file lies at the top.
   std::error_code error;

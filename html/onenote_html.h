@@ -25,6 +25,8 @@ struct ConvertedSection {
   std::optional<std::string> unreadable;
   // The section groups it lies in inside its notebook, outermost first, as their folders are named.
   std::vector<std::string> groups;
+  // The places (from 1) among its pages of the pages it lists that could not be read.
+  std::vector<std::size_t> lost_pages;
 };
 
 enum class HtmlFileKind { NotebookFile, SectionFile, PageFile };

@@ -69,7 +69,7 @@ Result<std::string> render_section(const onenote::Section& section, SectionConte
       entries.push_back({title, relative_to(page_path, folder), static_cast<std::int32_t>(page.level)});
     }
   }
-  std::string text = render_section_template(section.display_name, entries);
+  std::string text = render_section_template(section.display_name, entries, section.lost_pages);
   auto written = onenote::fs::long_write_file_with_parents(
       join_path(folder, name + ".html"), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (written.is_error()) return report(written.error().message());

@@ -57,8 +57,14 @@ constexpr std::string_view kNavScript = R"(    document.querySelectorAll('nav a'
     });
 )";
 
-void nav_prologue(std::string& out, const std::string& name) {
-  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n    <meta charset=\"UTF-8\">\n    <title>";
+void nav_prologue(std::string& out, const std::string& name, const std::vector<std::size_t>& lost_pages = {}) {
+  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n    <meta charset=\"UTF-8\">\n";
+  if (!lost_pages.empty()) {
+    std::string places;
+    for (std::size_t place : lost_pages) places += (places.empty() ? "" : " ") + std::to_string(place);
+    out += fmt::format("    <meta name=\"{}\" content=\"{}\"/>\n", kLostPagesMeta, places);
+  }
+  out += "    <title>";
   out += markup_escape(name);
   out += "</title>\n";
   out += kNavStyle;
@@ -125,9 +131,10 @@ std::string render_page_template(const std::string& page_id, const std::string& 
   return out;
 }
 
-std::string render_section_template(const std::string& name, const std::vector<NavEntry>& entries) {
+std::string render_section_template(const std::string& name, const std::vector<NavEntry>& entries,
+                                    const std::vector<std::size_t>& lost_pages) {
   std::string out;
-  nav_prologue(out, name);
+  nav_prologue(out, name, lost_pages);
   for (const auto& entry : entries) {
     std::string title = markup_escape(entry.title);
     out += fmt::format("        <li><a href=\"{}\" target=\"content\" class=\"l{}\" title=\"{}\">{}</a></li>\n",

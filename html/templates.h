@@ -46,7 +46,12 @@ std::string link_encode(std::string_view text);
 std::string render_page_template(const std::string& page_id, const std::string& title, std::int64_t created,
                                  std::int64_t updated, const std::string& body,
                                  const std::map<std::string, StyleMap>& css_rules);
-std::string render_section_template(const std::string& name, const std::vector<NavEntry>& entries);
+// `lost_pages`: the places (from 1) of pages the section lists but that could not be read, kept in
+// the file for the import to name them.
+std::string render_section_template(const std::string& name, const std::vector<NavEntry>& entries,
+                                    const std::vector<std::size_t>& lost_pages = {});
+// The name of the section file's meta element that holds them, separated by spaces.
+inline constexpr std::string_view kLostPagesMeta = "X-Lost-Pages";
 std::string render_notebook_template(const std::string& name, const std::vector<TocEntry>& entries);
 
 }  // namespace tovrin::html

@@ -236,4 +236,10 @@ void warn(ParseContext& context, std::string message) {
   parser::push_parse_warning(context.warnings, parser::ParseWarning{std::move(message), context.current_page});
 }
 
+void lose_page(ParseContext& context, std::string_view why) {
+  std::size_t place = ++context.listed_pages;
+  context.lost_pages.push_back(place);
+  warn(context, fmt::format("page {} of the section cannot be read: {}", place, why));
+}
+
 }  // namespace tovrin::onenote

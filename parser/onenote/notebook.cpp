@@ -178,6 +178,23 @@ std::string last_component_text(std::string_view text) {
   return name.is_error() ? std::string(text) : name.release_value();
 }
 
+// An entry as the user knows it: its path inside the notebook's folder, so that entries of one name
+// in different folders read apart.
+std::string entry_label(std::string_view toc_name) {
+  auto parts = entry_name_components(toc_name);
+  if (parts.is_error() || parts->empty()) return std::string(toc_name);
+  std::string label;
+  for (const auto& part : parts.value()) label += (label.empty() ? "" : "/") + part;
+  return label;
+}
+
+// A table of contents may list one file several times: what cannot be read is said once.
+void add_unreadable(Notebook& notebook, UnreadableSection lost) {
+  for (const auto& known : notebook.unreadable)
+    if (known.name == lost.name && known.why == lost.why) return;
+  notebook.unreadable.push_back(std::move(lost));
+}
+
 std::string lower_ascii(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -243,14 +260,15 @@ struct Walker {
 
     Notebook notebook;
     notebook.color = names.color;
-    for (const auto& path : paths) {
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+      const auto& path = paths[index];
       if (last_component_text(Files::text(path)) == "OneNote_RecycleBin") continue;
+      std::string label = entry_label(names.names[index]);
       auto exists = files.exists(path);
       if (exists.is_error() || !exists.value()) {
-        std::string name = last_component_text(Files::text(path));
         warn(notebook,
-             fmt::format("Section {} is listed in the notebook's table of contents but is not in its folder", name));
-        notebook.unreadable.push_back({std::move(name), Unreadable::Missing});
+             fmt::format("Section {} is listed in the notebook's table of contents but is not in its folder", label));
+        add_unreadable(notebook, {std::move(label), Unreadable::Missing});
         continue;
       }
       auto is_dir = files.is_dir(path);
@@ -267,7 +285,7 @@ struct Walker {
         }
         return std::nullopt;
       }();
-      if (failure) warn_failed(notebook, path, *failure);
+      if (failure) warn_failed(notebook, path, *failure, label);
     }
     read_unlisted_sections(*base, paths, notebook);
     open_folders.pop_back();
@@ -288,9 +306,11 @@ struct Walker {
     parser::push_parse_warning(notebook.warnings, {std::move(message), std::nullopt});
   }
 
-  static void warn_failed(Notebook& notebook, const typename Files::Path& path, const Error& failure) {
+  static void warn_failed(Notebook& notebook, const typename Files::Path& path, const Error& failure,
+                          std::string label = {}) {
     warn(notebook, fmt::format("failed to import section {}: {}", Files::text(path), failure.message()));
-    notebook.unreadable.push_back({last_component_text(Files::text(path)), unreadable_because(failure)});
+    if (label.empty()) label = last_component_text(Files::text(path));
+    add_unreadable(notebook, {std::move(label), unreadable_because(failure)});
   }
 
   // Section files and section group folders in the folder that the table of contents does not name

@@ -107,7 +107,10 @@ ErrorOr<std::vector<Page>> build_page_series_pages(const std::vector<parser::Cel
   std::vector<Page> pages;
   for (const parser::CellId& id : spaces) {
     const ObjectSpaceAccess* space = store.object_space(id);
-    if (space == nullptr) return model_error("page space is missing");
+    if (space == nullptr) {
+      lose_page(context, "its page space cannot be found");
+      continue;
+    }
     if (auto kind = foreign_metadata_kind(*space)) {
       std::string message =
           fmt::format("page {} skipped: its metadata is a {} object, not page metadata", id.first.text(), kind->text());
@@ -118,6 +121,7 @@ ErrorOr<std::vector<Page>> build_page_series_pages(const std::vector<parser::Cel
       continue;
     }
     pages.push_back(TOVRIN_TRY(build_page(*space, context)));
+    ++context.listed_pages;
   }
   return pages;
 }

@@ -2,6 +2,8 @@
 // The mutable state of one section's build, handed to every builder: the warnings, the page being
 // built, the recognised word of each ink stroke of that page, and the content nesting depth.
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +23,10 @@ inline constexpr std::size_t kMaxContentItems = 200000;
 
 struct ParseContext {
   std::vector<parser::ParseWarning> warnings;
+  // The places (from 1) among the section's pages of the pages it lists whose objects cannot be
+  // found, and how many pages it has listed so far.
+  std::vector<std::size_t> lost_pages;
+  std::size_t listed_pages = 0;
   // Set while a page is built; copied into each warning raised meanwhile.
   std::optional<parser::PageLabel> current_page;
   std::unordered_map<parser::ExGuid, RecognizedWord> stroke_words;
@@ -31,5 +37,8 @@ struct ParseContext {
 
 // Appends a warning labelled with the current page and writes it to the log.
 void warn(ParseContext& context, std::string message);
+
+// Counts the next listed page as lost, with a warning saying why: the section keeps its other pages.
+void lose_page(ParseContext& context, std::string_view why);
 
 }  // namespace tovrin::onenote

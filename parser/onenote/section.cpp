@@ -37,20 +37,32 @@ ErrorOr<Section> build_section(const parser::OneStore& store, std::string_view f
   Section section;
   section.display_name = metadata.display_name ? *metadata.display_name : std::string(file_name);
   while (section.display_name.ends_with(".one")) section.display_name.resize(section.display_name.size() - 4);
-  for (const ExGuid& id : node.page_series)
-    section.page_series.push_back(TOVRIN_TRY(parse_page_series(id, store, context)));
+  for (const ExGuid& id : node.page_series) {
+    auto series = TOVRIN_TRY(parse_page_series(id, store, context));
+    if (series) section.page_series.push_back(std::move(*series));
+  }
+  // Series whose ids do not resolve are lost with the pages they hold; each holds one at least.
+  for (std::size_t n = node.page_series.size(); n < node.listed_series; ++n)
+    lose_page(context, "its page series cannot be found");
   section.warnings = std::move(context.warnings);
+  section.lost_pages = std::move(context.lost_pages);
   section.color = metadata.color;
   return section;
 }
 
-ErrorOr<PageSeries> parse_page_series(const ExGuid& id, const parser::OneStore& store, ParseContext& context) {
+ErrorOr<std::optional<PageSeries>> parse_page_series(const ExGuid& id, const parser::OneStore& store,
+                                                     ParseContext& context) {
   const parser::Object* object = store.data_root().get_object(id);
-  if (object == nullptr) return model_error("page series object is missing");
+  if (object == nullptr) {
+    lose_page(context, "its page series cannot be found");
+    return std::optional<PageSeries>{};
+  }
   auto node = TOVRIN_TRY(parser::parse_page_series_node(*object));
   PageSeries series;
   series.pages = TOVRIN_TRY(build_page_series_pages(node.page_spaces, store, context));
-  return series;
+  for (std::size_t n = node.page_spaces.size(); n < node.listed_spaces; ++n)
+    lose_page(context, "its page space cannot be found");
+  return std::optional<PageSeries>{std::move(series)};
 }
 
 }  // namespace tovrin::onenote

@@ -326,6 +326,7 @@ json section_json(html::ConvertedSection section) {
   item["pages"] = std::move(pages);
   if (!section.groups.empty()) item["groups"] = std::move(section.groups);
   if (section.unreadable) item["unreadable"] = std::move(*section.unreadable);
+  if (!section.lost_pages.empty()) item["lostPages"] = section.lost_pages;
   return item;
 }
 

@@ -99,6 +99,30 @@ TEST(SectionOutput, SectionsThatMeetAfterSanitisingStayApart) {
   EXPECT_EQ(section_tab_colour(parser::Color{255, 255, 0, 0}).red, 204);
 }
 
+// The pages a section lists but could not read reach the import through its section file, also for
+// a section of which no page could be read.
+TEST(SectionOutput, LostPagesAreReadBackWithTheSection) {
+  TempDir out;
+  Notebook notebook;
+  Section damaged = section_of("Trips", {titled("Rome")});
+  damaged.lost_pages = {2, 5};
+  Section empty = section_of("Plans", {});
+  empty.lost_pages = {1};
+  notebook.entries.push_back(SectionEntry{damaged});
+  notebook.entries.push_back(SectionEntry{empty});
+  notebook.entries.push_back(SectionEntry{section_of("Whole", {titled("Home")})});
+  ASSERT_FALSE(render_notebook(notebook, "Work", out.str()));
+  auto sections = read_converted_output(out.str());
+  ASSERT_TRUE(sections);
+  std::vector<std::string> read;
+  for (const auto& s : *sections) {
+    std::string line = s.name + ":" + std::to_string(s.pages.size());
+    for (std::size_t place : s.lost_pages) line += " " + std::to_string(place);
+    read.push_back(line);
+  }
+  EXPECT_EQ(read, (std::vector<std::string>{"Plans:0 1", "Trips:1 2 5", "Whole:1"}));
+}
+
 TEST(ConverterEntry, ExtensionsAndNames) {
   TempDir out;
   struct Case {

@@ -149,4 +149,6 @@ export interface ConvertedSection {
   pages: { title: string; html: string; level: number }[];
   /** Set, without pages, for a section of a notebook that could not be read: why. */
   unreadable?: string;
+  /** The places (from 1) among the section's pages of those it lists that could not be read. */
+  lostPages?: number[];
 }

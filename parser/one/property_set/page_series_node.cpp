@@ -19,6 +19,10 @@ ErrorOr<PageSeriesNodeData> parse_page_series_node(const Object& object) {
   else log_warning("page series has no guid");
   auto spaces = TOVRIN_TRY(get_object_space_refs(P::ChildGraphSpaceElementNodes, object));
   if (spaces) data.page_spaces = std::move(*spaces);
+  const PropertyValue* listed = find_property(object, P::ChildGraphSpaceElementNodes);
+  data.listed_spaces = listed && listed->type == PropertyValue::Type::ObjectSpaceIds
+                           ? static_cast<std::size_t>(listed->number)
+                           : data.page_spaces.size();
   Guid mask = TOVRIN_TRY(guid_from_text(kMetadataMask));
   for (ExGuid id : TOVRIN_TRY(get_refs_or_empty(object, P::MetaDataObjectsAboveGraphSpace))) {
     for (std::size_t i = 0; i < id.guid.bytes.size(); ++i) id.guid.bytes[i] ^= mask.bytes[i];

@@ -12,6 +12,8 @@ namespace tovrin::parser {
 
 struct PageSeriesNodeData {
   std::vector<CellId> page_spaces;
+  // How many page spaces the series lists, those whose ids do not resolve included.
+  std::size_t listed_spaces = 0;
   std::vector<ExGuid> page_metadata_ids;
   Guid guid;
   std::optional<Timestamp> created_at;

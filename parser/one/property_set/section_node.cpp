@@ -40,6 +40,10 @@ ErrorOr<SectionNodeData> parse_section_node(const Object& object, onenote::Parse
   if (guid) data.guid = *guid;
   else onenote::warn(context, "Section has no GUID");
   data.page_series = TOVRIN_TRY(get_refs_or_empty(object, P::ElementChildNodes));
+  const PropertyValue* listed = find_property(object, P::ElementChildNodes);
+  data.listed_series = listed && listed->type == PropertyValue::Type::ObjectIds
+                           ? static_cast<std::size_t>(listed->number)
+                           : data.page_series.size();
   data.created_at =
       TOVRIN_TRY(required(get_timestamp(object, P::TopologyCreationTimeStamp), "section has no creation timestamp"));
   data.context_id = object.context_id;

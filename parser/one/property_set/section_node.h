@@ -22,6 +22,8 @@ struct TocContainerData {
 
 struct SectionNodeData {
   std::vector<ExGuid> page_series;
+  // How many page series the section lists, those whose ids do not resolve included.
+  std::size_t listed_series = 0;
   Guid guid;
   Timestamp created_at = 0;
   ExGuid context_id;

@@ -1,6 +1,8 @@
 // Sections and pages built by the model's builders over object spaces made in memory.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "parser/log.h"
 #include "parser/onenote/builders.h"
 #include "parser/onenote/model_builder.h"
@@ -197,6 +199,70 @@ TEST(Model, PageSeriesSkipsASpaceWithoutPageMetadata) {
   // Metadata that is missing altogether still fails the section, as before.
   store.space(space_id(2)).remove(id(kMetadata));
   EXPECT_TRUE(build_section(store, "Plans.one").is_error());
+}
+
+// A page the section lists whose objects cannot be found is counted as lost, with a warning naming
+// its place; the section keeps the pages it can read.
+TEST(Model, APageWhoseObjectsAreMissingIsReportedNotDropped) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeStore&)> damage;
+    std::size_t pages;
+    std::vector<std::size_t> lost;
+    std::string warning;
+  } cases[] = {
+      {"a page space that is not in the file",
+       [](FakeStore& store) {
+         store.root().add(
+             id(3), Props(K::PageSeriesNode).space_refs(P::ChildGraphSpaceElementNodes, {space_id(1), space_id(9)}));
+       },
+       1,
+       {2},
+       "page 2 of the section cannot be read: its page space cannot be found"},
+      {"a page space id that does not resolve",
+       [](FakeStore& store) {
+         // Lists two spaces but holds the id of none.
+         store.root().add(id(3), Props(K::PageSeriesNode)
+                                     .number(parser::property_id(P::ChildGraphSpaceElementNodes),
+                                             PropertyValue::Type::ObjectSpaceIds, 2));
+       },
+       0,
+       {1, 2},
+       "page 2 of the section cannot be read: its page space cannot be found"},
+      {"a page series that is not in the file",
+       [](FakeStore& store) {
+         store.root().add(
+             id(2),
+             Props(K::SectionNode).refs(P::ElementChildNodes, {id(4), id(3)}).u64(P::TopologyCreationTimeStamp, 1));
+       },
+       1,
+       {1},
+       "page 1 of the section cannot be read: its page series cannot be found"},
+      {"a page series id that does not resolve",
+       [](FakeStore& store) {
+         store.root().add(id(2),
+                          Props(K::SectionNode)
+                              .number(parser::property_id(P::ElementChildNodes), PropertyValue::Type::ObjectIds, 1)
+                              .u64(P::TopologyCreationTimeStamp, 1));
+       },
+       0,
+       {1},
+       "page 1 of the section cannot be read: its page series cannot be found"},
+  };
+  for (const auto& c : cases) {
+    FakeStore store;
+    add_section(store);
+    page_space(store, {id(kText)}).add(id(kText), rich_text(u"Body"));
+    c.damage(store);
+    auto section = build_section(store, "Plans.one");
+    ASSERT_FALSE(section.is_error()) << c.name << ": " << section.error().message();
+    std::size_t pages = 0;
+    for (const auto& series : section->page_series) pages += series.pages.size();
+    EXPECT_EQ(pages, c.pages) << c.name;
+    EXPECT_EQ(section->lost_pages, c.lost) << c.name;
+    ASSERT_FALSE(section->warnings.empty()) << c.name;
+    EXPECT_EQ(section->warnings.back().message, c.warning) << c.name;
+  }
 }
 
 TEST(Model, ContentKindsOfAnElement) {

@@ -175,6 +175,28 @@ TEST(NotebookWalk, SectionsThatCannotBeReadAreNamedWithWhy) {
   EXPECT_EQ(notebook->warnings.back().message, "Section group Extra is not listed in the notebook's table of contents");
 }
 
+// A table of contents that lists one name many times, in its folder and in folders below it: each
+// missing file is named by its folders, and one listed again is said once.
+TEST(NotebookWalk, MissingSectionsOfOneNameAreToldApartByTheirFolders) {
+  TempDir dir;
+  const fs::path notes = dir.path / "Notes";
+  write(notes / "Notebook.onetoc2", toc_file({{u"New Section 1.one", 1},
+                                              {u"A\\New Section 1.one", 2},
+                                              {u"B\\New Section 1.one", 3},
+                                              {u"Fine.one", 4},
+                                              {u"New Section 1.one", 5},
+                                              {u"A\\New Section 1.one", 6}}));
+  write(notes / "Fine.one", section_file());
+  auto notebook = parse_notebook_dir((notes / "Notebook.onetoc2").string());
+  ASSERT_FALSE(notebook.is_error()) << notebook.error().message();
+  EXPECT_EQ(outline_of(notebook->entries), "Fine");
+  EXPECT_EQ(unreadable_of(*notebook), (std::vector<std::pair<std::string, Unreadable>>{
+                                          {"New Section 1.one", Unreadable::Missing},
+                                          {"A/New Section 1.one", Unreadable::Missing},
+                                          {"B/New Section 1.one", Unreadable::Missing},
+                                      }));
+}
+
 TEST(NotebookWalk, RefusedEntryNamesFailTheNotebook) {
   struct Case {
     std::u16string name;

@@ -69,6 +69,15 @@ fs::path numbered_package(const Scratch& scratch, std::size_t copies) {
   return package;
 }
 
+// The pages a section could not read are named in the answer by their places; a whole section has none.
+TEST(SectionStream, AnAnswerNamesTheLostPagesOfASection) {
+  html::ConvertedSection damaged{"Trips", {{"Rome", "<p>Rome</p>", 0}}, std::nullopt, {}, {2, 5}};
+  html::ConvertedSection whole{"Home", {{"Garden", "<p>Garden</p>", 0}}, std::nullopt, {}, {}};
+  const json answer = sections_json({damaged, whole});
+  EXPECT_EQ(answer[0]["lostPages"], json::array({2, 5}));
+  EXPECT_FALSE(answer[1].contains("lostPages"));
+}
+
 TEST(SectionStream, AnswersAsAReadOfTheWholeFolderDid) {
   if (!fs::exists(kFixtures)) GTEST_SKIP() << "fixtures folder absent: " << kFixtures;
   Scratch scratch;
