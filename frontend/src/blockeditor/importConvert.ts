@@ -267,6 +267,11 @@ export interface ForeignOptions extends TagLookup {
   attachmentLine?: (name: string, size: number | undefined) => string;
   /** The name given to an attachment whose page kept only its contents. */
   unnamedAttachment?: string;
+  /**
+   * The page's title where its source names it apart from its HTML (a OneNote page's HTML holds
+   * no title element, and its first text may be its printout's file).
+   */
+  pageTitle?: string;
 }
 
 interface ConvertedPage {
@@ -911,7 +916,7 @@ function* foreignHtml(
   measure("title", start);
   start = performance.now();
   picturesInPlaceOrder(doc.body);
-  printoutFilesAfterPages(doc.body, title);
+  printoutFilesAfterPages(doc.body, options.pageTitle ?? title);
   const written = yield* runFrames(siblingsFrame(doc.body.firstChild, (child) => convertNode(child, 0, ctx)));
   measure("walk", start);
   start = performance.now();

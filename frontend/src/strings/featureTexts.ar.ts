@@ -359,6 +359,15 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
     many: "تعذّرت قراءة {{count}} قسمًا من دفاتر الملاحظات.",
     other: "تعذّرت قراءة {{count}} قسم من دفاتر الملاحظات.",
   },
+  importsDonePagesUnreadable: {
+    zero: "لم يتعذّر قراءة أي صفحة.",
+    one: "تعذّرت قراءة صفحة واحدة من قسم.",
+    two: "تعذّرت قراءة صفحتين من الأقسام.",
+    few: "تعذّرت قراءة {{count}} صفحات من الأقسام.",
+    many: "تعذّرت قراءة {{count}} صفحة من الأقسام.",
+    other: "تعذّرت قراءة {{count}} صفحة من الأقسام.",
+  },
+  importsReviewNotImported: "لم يُستورد",
   importsDoneNotebookSectionsUnreadable: {
     zero: "لم يتعذّر قراءة أي قسم.",
     one: "تعذّرت قراءة قسم واحد من دفتر الملاحظات.",
@@ -388,6 +397,7 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
     "أُنشئ القسم بإصدار OneNote 2007 أو أقدم؛ حوّله في إصدار أحدث من OneNote (ملف ▸ معلومات ▸ الإعدادات ▸ الخصائص) ثم صدّره من جديد",
   importsReasonDamagedSection: "القسم تالف أو تعذّرت قراءته",
   importsReasonMissingSection: "يذكر دفتر الملاحظات هذا القسم، لكنه غير موجود في مجلده",
+  importsReasonLostPage: "تعذّرت قراءة الصفحة {{place}} من القسم؛ ملف القسم تالف",
   importsReasonEmptyFile: "الملف فارغ",
   importsReasonNotOneNote: "هذا ليس ملف OneNote",
   importsReasonPackageTooLarge: "الحزمة أكبر من أن تُستورد ({{size}} ميغابايت بعد فكّها)",

@@ -241,6 +241,11 @@ export const featureTextsEn = {
     one: "1 section of a notebook could not be read.",
     other: "{{count}} sections of notebooks could not be read.",
   },
+  importsDonePagesUnreadable: {
+    one: "1 page of a section could not be read.",
+    other: "{{count}} pages of sections could not be read.",
+  },
+  importsReviewNotImported: "Not imported",
   importsDoneNotebookSectionsUnreadable: {
     one: "1 section of the notebook could not be read.",
     other: "{{count}} sections of the notebook could not be read.",
@@ -266,6 +271,7 @@ export const featureTextsEn = {
     "the section was made by OneNote 2007 or earlier; convert it in a newer OneNote (File ▸ Info ▸ Settings ▸ Properties), then export it again",
   importsReasonDamagedSection: "the section is damaged or could not be read",
   importsReasonMissingSection: "the notebook lists this section, but it is not in the notebook's folder",
+  importsReasonLostPage: "page {{place}} of the section could not be read; the section file is damaged",
   importsReasonEmptyFile: "the file is empty",
   importsReasonNotOneNote: "this is not a OneNote file",
   importsReasonPackageTooLarge: "the package is too large to import ({{size}} MB unpacked)",

@@ -18,6 +18,7 @@ import subprocess
 import zlib
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 from test_feature_imports import FIXTURES, SHOTS, ImportSuite, png
 from support import harness, real_keys
@@ -79,6 +80,19 @@ PRINTOUT_PAGE = (
     '<ul class="tagged-list"><li class="outline-element"><span class="note-tag-icon -checkbox" role="checkbox" '
     'aria-checked="false" data-tag-name="Project C"><svg viewBox="0 0 24 24"><path d="M4 3h16v16z"/></svg></span>'
     "Call the printer</li></ul></body></html>")
+
+
+# Enough copies of a section that the core reads their package for seconds, longer than a cancel
+# takes to arrive.
+SLOW_SECTIONS = 400
+
+# Tells whether a review ever opened.
+WATCH_REVIEW = """
+window.__reviewSeen = false;
+new MutationObserver(() => {
+  if (document.querySelector('[data-feature="import-review"]')) window.__reviewSeen = true;
+}).observe(document.body, { childList: true, subtree: true });
+"""
 
 
 def shaded_cell(text, align="", heading=False):
@@ -254,6 +268,62 @@ class OneNoteImportsTest(ImportSuite):
         self.confirm()
         self.wait_file(lambda p, text: p.endswith("/Minutes (2).md") and "second" in text, 20)
 
+    def test_a_notebook_picked_with_one_of_its_sections_brings_each_page_in_once(self):
+        fixtures = os.path.join(FIXTURES, "onenote")
+        if not os.path.isdir(fixtures):
+            self.skipTest(f"the OneNote samples {fixtures} are absent (TOVRIN_FIXTURES_DIR)")
+        book = os.path.join(self.source, "Once")
+        shutil.copytree(os.path.join(fixtures, "libmson-sample-text"), book)
+        toc = os.path.join(book, "Notizbuch öffnen.onetoc2")
+        self.new_notebook("alone")
+        self.onenote_import([toc])
+        alone = self.review_titles()
+        self.css('[data-action="cancel-review"]').click()
+        self.wait_gone('[data-feature="import-review"]')
+        # The notebook and one of its own sections in one pick: the section comes in with the notebook.
+        self.new_notebook("once")
+        before = self.note_files()
+        self.onenote_import([toc, os.path.join(book, "Section 1.one")])
+        self.assertEqual(self.review_titles(), alone)
+        self.confirm()
+        once = lambda: [p for p in self.note_files() if p.startswith("once/") and p not in before]  # noqa: E731
+        self.assertTrue(self.wait_until(lambda: len(once()) == len(alone), 30), once())
+        self.assertTrue(self.wait_until(lambda: self.all('.toast[data-notice="importsDoneTitle"]'), 20))
+        self.assertEqual(len(once()), len(alone), once())
+
+    def test_cancel_while_the_only_file_is_read_opens_no_review_and_adds_nothing(self):
+        sample = os.path.join(FIXTURES, "onenote", "libmson-sample-picture")
+        if not os.path.isdir(sample):
+            self.skipTest(f"the OneNote sample {sample} is absent (TOVRIN_FIXTURES_DIR)")
+        with open(os.path.join(sample, "Notizbuch öffnen.onetoc2"), "rb") as f:
+            toc = f.read()
+        with open(os.path.join(sample, "Section 1.one"), "rb") as f:
+            section = f.read()
+        # A package the core reads for seconds, in one call.
+        package = self.write("Large.onepkg", mszip_cabinet(
+            [("Large\\Open.onetoc2", toc)] + [(f"Large\\Section {n}.one", section) for n in range(1, SLOW_SECTIONS + 1)]))
+        self.new_notebook("cancelled")
+        before = self.note_files()
+        self.driver.execute_script(WATCH_REVIEW)
+        self.menu_import("Import from OneNote…", [package])
+        started = self.wait_until(lambda: self.all('.onenote-guide [data-action="onenote-guide-continue"]')
+                                  or self.all('[data-feature="import-progress"]'), 30)
+        self.assertTrue(started, "the reading never started")
+        guide = self.all('.onenote-guide [data-action="onenote-guide-continue"]')
+        if guide:
+            guide[0].click()
+        self.wait_css('[data-feature="import-progress"]', 30)
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "return document.querySelector('[data-feature=\"import-progress\"]')?.contains(document.activeElement)"), 10))
+        self.keys(Keys.ESCAPE)
+        self.assertTrue(self.wait_until(lambda: self.all('.toast[data-notice="importsCancelledTitle"]'), 120),
+                        "no notice that the import was cancelled")
+        self.assertFalse(self.driver.execute_script("return window.__reviewSeen === true"), "a review opened after Cancel")
+        self.assertFalse(self.all('[data-feature="import-review"]'))
+        self.assertFalse(self.all('[data-feature="import-progress"]'))
+        self.assertEqual(self.note_files(), before)
+        self.shots("onenote-cancelled-reading")
+
     def sample_notebook_files(self):
         """The shared sample notebook with sub-pages, as (name in a package, bytes) pairs."""
         book = os.path.join(FIXTURES, "onenote", "libmson-sample-text")
@@ -314,9 +384,10 @@ class OneNoteImportsTest(ImportSuite):
         self.assertRegex(text, r'data-type="taskItem"[^>]*data-pemro-tags="imported-\d+"|data-pemro-tags="imported-\d+"[^>]*data-type="taskItem"')
         found = self.wait_until(lambda: self.all('.toast[data-notice^="importsDone"]'), 20)
         self.assertIn("New line tags for tags of the imported pages: Project C", self.text(found[-1]))
+        # The preview starts with what the pages say, not with the file's line.
         preview = lambda: self.text(self.note_row("Printed plan").find_element(By.CSS_SELECTOR, ".note-row-preview"))  # noqa: E731
-        self.assertTrue(self.wait_until(lambda: "Printed plan.xps" in preview(), 20), preview())
-        self.assertNotIn("8B115CF1", preview())
+        self.assertTrue(self.wait_until(lambda: preview().startswith("Call the printer"), 20), preview())
+        self.assertNotIn("not imported", preview())
         self.note_row("Printed plan").click()
         self.assertTrue(self.wait_until(lambda: "Call the printer" in self.text(self.css(".note-body"))))
         self.shots("onenote-printout-note")
@@ -578,6 +649,26 @@ class OneNoteImportsTest(ImportSuite):
             self.assertLess(inset["Page 2.1"], inset["Page 2.2"], inset)
             self.assertLess(inset["Page 2.2"], inset["Page 2.3"], inset)
             x_screenshot(f"onenote-sub-pages-{theme}-{language}.png")
+        # Sorted by title or date, a sub-page no longer follows its page: none is set in; the
+        # section's own order sets them in again.
+
+        def set_in():
+            rows = levels(self.all(".note-row"), lambda r: r.find_element(By.CSS_SELECTOR, ".note-row-title"))
+            return [rows.get(t) for t in ("Page 2.2", "Page 2.3")]
+        for label, expected in (("Title · Ascending", [None, None]), ("Date changed · Descending", [None, None]),
+                                ("Your order", ["1", "2"])):
+            self.sort_notes(label)
+            self.assertTrue(self.wait_until(lambda: set_in() == expected, 10), (label, set_in()))
+            if label.startswith("Title"):
+                x_screenshot("onenote-sub-pages-sorted-dark-en.png")
+
+    def sort_notes(self, label):
+        self.css('.icon-button[aria-label="Sort"]').click()
+        self.wait_css(".menu")
+        items = [i for i in self.all(".menu-item") if self.text(i).lstrip("✓ ").strip() == label]
+        self.assertTrue(items, f"no sort {label}: {[self.text(i) for i in self.all('.menu-item')]}")
+        items[0].click()
+        self.wait_gone(".menu")
 
     def text_or_value(self, row, find):
         field = find(row)

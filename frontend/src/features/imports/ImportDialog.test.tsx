@@ -25,6 +25,31 @@ describe("the import review", () => {
     act(() => useImportSession.setState({ phase: { kind: "idle" } }));
   });
 
+  it("says in the review what will not come in: pages and sections that could not be read, files passed over", () => {
+    useImportSession.setState({
+      phase: { kind: "review", items: [{ title: "Rome", content: "<p>x</p>", onenoteSection: "Trips" }] },
+      failures: [
+        {
+          name: "Trips.one › Trips",
+          error: "page 2 of the section could not be read",
+          reason: "lostPage",
+          params: { place: 2 },
+          page: true,
+        },
+      ],
+      skipped: [{ name: "photo.jpg", reason: "type" }],
+    });
+    const { host, root } = mountRoot();
+    act(() => root.render(<ImportDialog />));
+    const list = host.querySelector(".import-not-imported");
+    expect(list?.querySelector("summary")?.textContent).toBe("Not imported (2)");
+    expect(Array.from(list?.querySelectorAll("li") ?? []).map((li) => li.textContent)).toEqual([
+      "Trips.one › Trips: page 2 of the section could not be read; the section file is damaged",
+      "photo.jpg (not a supported type)",
+    ]);
+    act(() => useImportSession.setState({ phase: { kind: "idle" }, failures: [], skipped: [] }));
+  });
+
   it("keeps one backdrop from the reading through the review to the notes made", () => {
     const { host, root } = mountRoot();
     act(() =>

@@ -11,7 +11,7 @@ import {
 } from "../../library/importPlacement";
 import { useStore } from "../../store";
 import { translate, type StringKey, type StringParams } from "../../strings";
-import { cancelReading, finishReview, useImportSession } from "./importSession";
+import { cancelReading, finishReview, notImportedLines, useImportSession } from "./importSession";
 import "./imports.css";
 
 type T = (key: StringKey, params?: StringParams) => string;
@@ -190,6 +190,9 @@ function Review({ items: initial }: { items: ImportItem[] }) {
     ).map((item) => ({ item, included: true })),
   );
   const [duplicates, setDuplicates] = useState(false);
+  const failures = useImportSession((s) => s.failures);
+  const skipped = useImportSession((s) => s.skipped);
+  const notImported = useMemo(() => notImportedLines(failures, skipped), [failures, skipped]);
   const chosen = items.filter((i) => i.included).map((i) => i.item);
   const conflictIndices = new Set(findTitleConflicts(chosen, placement, existing));
   const chosenIndex = new Map(items.filter((i) => i.included).map((i, n) => [i, n]));
@@ -359,6 +362,18 @@ function Review({ items: initial }: { items: ImportItem[] }) {
           );
         })}
       </div>
+      {notImported.length > 0 && (
+        <details className="import-not-imported" data-not-imported={notImported.length} open>
+          <summary>{`${t("importsReviewNotImported")} (${notImported.length})`}</summary>
+          <ul>
+            {notImported.map((line, n) => (
+              <li key={n} dir="auto">
+                {line}
+              </li>
+            ))}
+          </ul>
+        </details>
+      )}
       {conflictIndices.size > 0 && (
         <div className="import-conflicts" data-conflicts={conflicts}>
           <span>{t("importsConflicts", { count: conflictIndices.size })}</span>

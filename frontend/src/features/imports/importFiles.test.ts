@@ -78,6 +78,32 @@ describe("import files", () => {
     expect(found).toEqual(["Untitled Page: plan b.xlsx"]);
   });
 
+  it("names a printout's file by the page's title from the converter's answer, which its HTML lacks", async () => {
+    const found: string[] = [];
+    const picture = (page: number, top: number) =>
+      `<img src="data:image/png;base64,${btoa(`page ${page}`)}" alt="page ${page}" style="position: absolute; left: 0px; top: ${top}px;" />`;
+    const file = (name: string) =>
+      `<a class="attachment" href="data:application/octet-stream;base64,AAAA" download="${name}" data-size="1200000">` +
+      `${name} <span class="attachment-size">(1.2 MB)</span></a>`;
+    const own = "{8B115CF1-94D7-4A8B-9A0B-0C6E8D5B1A23}.xps";
+    const items = await oneNoteItems(
+      [
+        {
+          name: "Prints",
+          pages: [
+            { title: "Printed plan", html: file(own) + picture(2, 1200) + picture(1, 0) },
+            { title: "", html: file(own) + picture(1, 0) },
+          ],
+        },
+      ],
+      run(found),
+    );
+    expect(items[0].content).toContain("<p>📎 Printed plan.xps, 1.2 MB — not imported</p>");
+    // An untitled page keeps the name OneNote gave the file.
+    expect(items[1].content).toContain(`<p>📎 ${own}, 1.2 MB — not imported</p>`);
+    expect(found).toEqual(["Printed plan: Printed plan.xps", `Untitled Page: ${own}`]);
+  });
+
   it("keeps each sub-page's level as the converter gives it, at most two deep", async () => {
     const levels = [0, 1, 2, 0, 1, 5, undefined];
     const items = await oneNoteItems(

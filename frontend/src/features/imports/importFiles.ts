@@ -17,6 +17,8 @@ export interface ProduceRun {
   attachment(page: string, attachment: Attachment): void;
   /** A section of a notebook that could not be read, by its name in the notebook, and why. */
   unreadable?(section: string, why: string): void;
+  /** A page a section lists that could not be read, by its place (from 1) among the section's pages. */
+  lostPage?(section: string, place: number): void;
   /**
    * Where given, a page's clean-up waits until the review shows, which needs only its title: the
    * item is listed with no content yet, and `cleanUp` gives the content it is to keep.
@@ -40,6 +42,17 @@ export const extensionOf = (name: string) =>
   name.includes(".") ? name.slice(name.lastIndexOf(".") + 1).toLowerCase() : "";
 export const isOneNote = (name: string) => ["one", "onepkg", "onetoc2"].includes(extensionOf(name));
 const baseName = (name: string) => (name.includes(".") ? name.slice(0, name.lastIndexOf(".")) : name);
+
+const folderOfPath = (path: string) => path.slice(0, path.lastIndexOf("/") + 1);
+
+/**
+ * The chosen paths without the sections that lie beside a chosen notebook's table of contents: the
+ * notebook reads every section of its folder, so such a section would come in twice.
+ */
+export function withoutNotebookSections(paths: string[]): string[] {
+  const notebooks = new Set(paths.filter((path) => extensionOf(path) === "onetoc2").map(folderOfPath));
+  return paths.filter((path) => extensionOf(path) !== "one" || !notebooks.has(folderOfPath(path)));
+}
 
 interface ImportFile {
   name: string;
@@ -73,6 +86,7 @@ interface OneNoteSection {
   groups?: string[];
   pages: { title: string; html: string; level?: number }[];
   unreadable?: string;
+  lostPages?: number[];
 }
 
 // The notebook a OneNote file stands for: a package is named after it, and a notebook's table of
@@ -146,6 +160,7 @@ export async function oneNoteItems(sections: OneNoteSection[], run: ProduceRun, 
   const items: ImportItem[] = [];
   for (const section of sections) {
     if (section.unreadable) run.unreadable?.(section.name, section.unreadable);
+    section.lostPages?.forEach((place) => run.lostPage?.(section.name.trim(), place));
     for (const page of section.pages) {
       const title = pageTitle(page.title) || "Untitled Page";
       const item: ImportItem = {
@@ -158,7 +173,9 @@ export async function oneNoteItems(sections: OneNoteSection[], run: ProduceRun, 
         ...(subPageLevel(page.level) ? { pageLevel: subPageLevel(page.level) } : {}),
       };
       const cleanUp: CleanUp = async (slicing) => {
-        const converted = await convertForeignPageInSlices(page.html, run.options, slicing);
+        // The converter gives the page's title beside its HTML, which holds none.
+        const options = { ...run.options, pageTitle: pageTitle(page.title) };
+        const converted = await convertForeignPageInSlices(page.html, options, slicing);
         converted.attachments.forEach((a) => run.attachment(title, a));
         return converted.html;
       };

@@ -191,6 +191,45 @@ describe("reading an import's files", () => {
     );
     expect([produced, outcome.cancelled]).toEqual([["1.md", "2.md"], true]);
   });
+
+  // The core reads a OneNote file in one call: a cancel meanwhile is seen once it answers.
+  it.each([
+    ["the only file", ["plan.one"], []],
+    ["the last file", ["1.md", "plan.one"], ["1.md"]],
+  ])("keeps none of %s when cancelled while it is read", async (_name, names, kept) => {
+    let cancelled = false;
+    const make = (name: string) =>
+      candidate(name, async () => {
+        if (name === "plan.one") cancelled = true;
+        return [{ title: name, content: "" }];
+      });
+    const outcome = await readCandidates(
+      names.map(make),
+      () => undefined,
+      () => cancelled,
+    );
+    expect([outcome.items.map((i) => i.title), outcome.cancelled]).toEqual([kept, true]);
+  });
+
+  it.each([
+    // Picked together from the notebook's folder: the notebook reads its sections.
+    [
+      ["/nb/Notes.onetoc2", "/nb/Plans.one", "/nb/page.htm"],
+      ["Notes.onetoc2", "page.htm"],
+    ],
+    [["/nb/Plans.one", "/nb/Notes.onetoc2"], ["Notes.onetoc2"]],
+    // A section of another folder, and one alone, are read on their own.
+    [
+      ["/nb/Notes.onetoc2", "/other/Plans.one"],
+      ["Notes.onetoc2", "Plans.one"],
+    ],
+    [
+      ["/nb/Plans.one", "/nb/Trips.one"],
+      ["Plans.one", "Trips.one"],
+    ],
+  ])("reads each section of %j once", (paths, names) => {
+    expect(pathsSelection(paths, deps({})).candidates.map((c) => c.name)).toEqual(names);
+  });
 });
 
 describe("OneNote pages cleaned up once the review shows", () => {

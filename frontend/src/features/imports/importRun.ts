@@ -61,7 +61,8 @@ export type FailureReason =
   | "damagedPackage"
   | "packageNoNotebook"
   | "noPages"
-  | "notExported";
+  | "notExported"
+  | "lostPage";
 
 // The converter's words for a section it could not read, as a notebook's answer gives them.
 const SECTION_REASONS: Record<string, FailureReason> = {
@@ -102,6 +103,8 @@ export interface Failure {
   reason?: FailureReason;
   // Set for a section of a notebook the file stands for, rather than the file itself.
   section?: true;
+  // Set for a page of a section that could not be read, while the section's other pages came in.
+  page?: true;
   // The file a section failure belongs to.
   file?: string;
   // What the reason's words name (a package's size).
@@ -206,10 +209,26 @@ export async function readCandidates(
           section: true,
           file: candidate.name,
         }),
+      lostPage: (section, place) =>
+        lost.push({
+          name: `${candidate.name} › ${section}`,
+          error: `page ${place} of the section could not be read`,
+          reason: "lostPage",
+          params: { place },
+          page: true,
+          file: candidate.name,
+        }),
       ...(index < laterFrom ? {} : { later: (item, cleanUp) => later.push({ item, file, cleanUp }) }),
     };
     try {
-      outcome.items.push(...(await candidate.produce(run)));
+      const items = await candidate.produce(run);
+      // The core reads a OneNote file in one call, seconds for a large one: a cancel meanwhile
+      // leaves its notes out.
+      if (isCancelled()) {
+        outcome.cancelled = true;
+        break;
+      }
+      outcome.items.push(...items);
       if (later.length === 0) outcome.attachments.push(...found);
       outcome.failures.push(...lost);
       outcome.later.push(...later);

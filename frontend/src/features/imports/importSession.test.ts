@@ -8,7 +8,7 @@ import { convertForeignPage } from "../../blockeditor/importConvert";
 import { afterNextFrame } from "../../blockeditor/importWalk";
 import { oneNoteItems } from "./importFiles";
 import type { Candidate } from "./importRun";
-import { finishReview, runImport, useImportSession } from "./importSession";
+import { cancelReading, finishReview, runImport, useImportSession } from "./importSession";
 
 const good = (name: string): Candidate => ({
   id: name,
@@ -39,6 +39,16 @@ const notebook = (name: string, sections: string[], unreadable: Record<string, s
       ],
       run,
     ),
+});
+
+// A section as the converter answers it when pages it lists could not be read.
+const damagedSection = (name: string, pages: string[], lostPages: number[]): Candidate => ({
+  id: name,
+  name,
+  folder: "",
+  kind: "onenote",
+  produce: (run) =>
+    oneNoteItems([{ name: "Trips", pages: pages.map((p) => ({ title: p, html: `<p>${p}</p>` })), lostPages }], run),
 });
 
 const EXPORT_IT = translate("en", "importsReasonNotExported");
@@ -247,6 +257,40 @@ describe("the closing notice of an import", () => {
         "Safe.onetoc2 › Locked.one: the section is password-protected; remove its password in OneNote (Review ▸ Password), then export it again",
       ],
     ],
+    // A damaged section keeps the pages it can read and names the ones it lost.
+    [
+      "en",
+      [damagedSection("Trips.one", ["Rome"], [2])],
+      [],
+      [
+        "Some files could not be imported",
+        "Imported 1 note.",
+        "1 page of a section could not be read.",
+        "Trips.one › Trips: page 2 of the section could not be read; the section file is damaged",
+      ],
+    ],
+    [
+      "ar",
+      [damagedSection("Trips.one", ["Rome"], [2, 3])],
+      [],
+      [
+        "تعذّر استيراد بعض الملفات",
+        "استُورِدت ملاحظة واحدة.",
+        "تعذّرت قراءة صفحتين من الأقسام.",
+        "Trips.one › Trips: تعذّرت قراءة الصفحة 2 من القسم؛ ملف القسم تالف",
+        "Trips.one › Trips: تعذّرت قراءة الصفحة 3 من القسم؛ ملف القسم تالف",
+      ],
+    ],
+    [
+      "en",
+      [damagedSection("Trips.one", [], [1])],
+      [],
+      [
+        "The file could not be imported",
+        "1 page of a section could not be read.",
+        "Trips.one › Trips: page 1 of the section could not be read; the section file is damaged",
+      ],
+    ],
     [
       "ar",
       [failing("gone.md", GONE)],
@@ -448,6 +492,25 @@ describe("OneNote pages cleaned up while the review shows", () => {
     const notice = shown("en");
     expect(notice[0]).not.toMatch(/failed/i);
     expect(notice.some((line) => line.includes("Broken.one"))).toBe(true);
+  });
+
+  it("opens no review when Cancel is pressed while the only file is read", async () => {
+    let reviewed = false;
+    const slow: Candidate = {
+      ...good("big.onepkg"),
+      kind: "onenote",
+      produce: async () => {
+        cancelReading();
+        return [{ title: "Page", content: "<p>Page</p>" }];
+      },
+    };
+    await imported([slow], [], () => (reviewed = true));
+    expect(reviewed).toBe(false);
+    expect(currentNotices().map((n) => n.title)).toEqual(["importsCancelledTitle"]);
+    const titles = useStore
+      .getState()
+      .notebooks.flatMap((nb) => nb.folders.flatMap((f) => f.notes.map((n) => n.title)));
+    expect(titles).not.toContain("Page");
   });
 
   it("cleans up nothing more once the review is cancelled: no tag, no note", async () => {

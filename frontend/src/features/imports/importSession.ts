@@ -172,6 +172,7 @@ const FAILURE_REASONS = {
   packageNoNotebook: "importsReasonPackageNoNotebook",
   noPages: "importsReasonNoPages",
   notExported: "importsReasonNotExported",
+  lostPage: "importsReasonLostPage",
 } as const satisfies Record<FailureReason, StringKey>;
 
 // Each failure with why. A section or notebook file that could not be read says to export it from
@@ -189,6 +190,11 @@ function failureLines(failures: Failure[]): string[] {
   return lines;
 }
 
+/** What the review says was not imported: each file, section or page that could not be read, then each file passed over. */
+export function notImportedLines(failures: Failure[], skipped: PassedOver[]): string[] {
+  return [...failureLines(failures), ...skippedLines(skipped)];
+}
+
 // How many notebooks the sections that could not be read belong to.
 const notebooksOf = (failures: Failure[]) => new Set(failures.filter((f) => f.section).map((f) => f.file)).size;
 
@@ -198,7 +204,8 @@ function summarise(created: number, session: ImportSession): void {
   const language = useStore.getState().language;
   const lost = session.failures.length;
   const lostSections = session.failures.filter((f) => f.section).length;
-  const lostFiles = lost - lostSections;
+  const lostPages = session.failures.filter((f) => f.page).length;
+  const lostFiles = lost - lostSections - lostPages;
   const skipped = session.skippedCount;
   const leftOut = session.attachments.length;
   if (created === 0 && lost === 0 && skipped === 0 && leftOut === 0) {
@@ -219,6 +226,7 @@ function summarise(created: number, session: ImportSession): void {
           ),
         ]
       : []),
+    ...(lostPages > 0 ? [translate(language, "importsDonePagesUnreadable", { count: lostPages })] : []),
     ...(session.truncated ? [translate(language, "importsDoneTruncated")] : []),
   ].join(" ");
   const detail = [
@@ -274,7 +282,8 @@ export async function runImport(selection: Selection | null): Promise<void> {
         madeTags: [...made.values()],
       });
     gathered();
-    if (read.cancelled) {
+    // A cancel after the last file was read still comes before the review.
+    if (read.cancelled || useImportSession.getState().cancelRequested) {
       notify({ kind: "info", title: "importsCancelledTitle" });
       return;
     }

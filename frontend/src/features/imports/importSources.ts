@@ -16,6 +16,7 @@ import {
   oneNoteItems,
   selectImportFiles,
   textItem,
+  withoutNotebookSections,
 } from "./importFiles";
 import { readTextInPieces } from "./importFiles";
 import type { Candidate } from "./importRun";
@@ -114,7 +115,7 @@ const ONENOTE_FILTERS = [
 
 export function pathsSelection(paths: string[], deps = defaults()): Selection {
   return selection(
-    paths.map((path) => ({ name: nameOfPath(path), path })),
+    withoutNotebookSections(paths).map((path) => ({ name: nameOfPath(path), path })),
     (file) => pathCandidate(file.path, deps),
   );
 }
@@ -130,7 +131,7 @@ export async function chooseOneNote(title: string, deps = defaults()): Promise<S
   if (!paths.length) return null;
   return {
     ...empty(),
-    candidates: paths.map((path): Candidate => {
+    candidates: withoutNotebookSections(paths).map((path): Candidate => {
       const name = nameOfPath(path);
       if (isHtml(name))
         return {
