@@ -279,6 +279,13 @@ describe("OneNote pages as the converter gives them", () => {
       `<td>${paragraph("right", "1,234")}${paragraph("right", "56")}</td>`,
       "align=3",
     ],
+    [
+      "a number set right beside one whose line carries a tag",
+      `<td>${paragraph("right", "1,234")}<ul class="tagged-list"><li class="outline-element" style="margin-left: 0px;">` +
+        '<span style="text-align: right; color: red;"><span class="note-tag-icon -normal" data-tag-name="Important">' +
+        '<svg viewBox="0 0 24 24"><path d="M3 3h18v18H3z"/></svg></span>56</span></li></ul></td>',
+      "align=3",
+    ],
     ["lines aligned apart", `<td>${paragraph("right", "1,234")}${paragraph("", "note")}</td>`, ""],
     ["an empty line beside a centred one", `<td>${paragraph("center", "x")}${paragraph("", "<br>")}</td>`, "align=2"],
     ["the cell's own alignment", '<td align="right" style="background-color: white">x</td>', "align=3;bg=#ffffff"],

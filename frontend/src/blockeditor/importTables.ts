@@ -172,6 +172,16 @@ function alignmentOf(el: Element): number {
 
 const TEXT_BLOCKS = "p, li, h1, h2, h3, h4, h5, h6";
 
+// A line's alignment: its own, else that of the span holding its text (a tagged line is a list item
+// whose text, beside its tag's icon, is such a span).
+function lineAlignmentOf(block: Element): number {
+  const own = alignmentOf(block);
+  if (own) return own;
+  for (let child = block.firstElementChild; child; child = child.nextElementSibling)
+    if (child.tagName === "SPAN" && alignmentOf(child)) return alignmentOf(child);
+  return 0;
+}
+
 /**
  * A cell's look as the page drew it: the cell's own shading, and the alignment the cell sets or
  * that all of its paragraphs with text share (a page aligns paragraphs, a note aligns whole cells).
@@ -184,7 +194,7 @@ function cellAttr(cell: Element): string {
     const blocks = Array.from(cell.querySelectorAll(TEXT_BLOCKS)).filter(
       (b) => b.closest("td, th") === cell && flatText(b) !== "",
     );
-    const shared = new Set(blocks.map(alignmentOf));
+    const shared = new Set(blocks.map(lineAlignmentOf));
     if (shared.size === 1) align = [...shared][0];
   }
   return withCellLook("", { align, shading });

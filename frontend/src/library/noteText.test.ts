@@ -28,6 +28,27 @@ describe("a note's readable text", () => {
       `${"y".repeat(139)}…`,
     ],
     ["with a style cut at the start's end", `<p>a</p><style>${"p{} ".repeat(600)}</style><p>b</p>`, 140, "a b"],
+    // A printout's file stands in its note as a line after its pages: what the pages say comes first.
+    [
+      "of a printout, from the text after its file's line",
+      '<p><img src="asset://a.png"></p><p>📎 Printed plan.xps, 1.2 MB — not imported</p><p>Notes on the plan</p>',
+      140,
+      "Notes on the plan",
+    ],
+    ["of a note in Arabic, past its file's line", "<p>📎 خطة.pdf — لم يُستورد</p><p>ملاحظات</p>", 140, "ملاحظات"],
+    [
+      "past a long note's file lines",
+      "<p>📎 a.pdf — not imported</p>".repeat(300) + "<p>after the files</p>",
+      140,
+      "after the files",
+    ],
+    [
+      "of a note holding only a file's line: that line",
+      "<p>📎 plan.pdf, 2 KB — not imported</p>",
+      140,
+      "📎 plan.pdf, 2 KB — not imported",
+    ],
+    ["with a line that only mentions a file", "<p>📎 see the file below</p><p>b</p>", 140, "📎 see the file below b"],
   ])("a preview %s", (_name, html, max, text) => {
     expect(previewText(html, max)).toBe(text);
   });

@@ -2,6 +2,7 @@
 // script and style left out, entities decoded, runs of white space one space. The note list, Home
 // and the quick notes show its start as a note's preview; the core reads notes the same way for
 // Find in all notes (src/note_search/note_text.cpp), both held to fixtures/noteText.cases.json.
+import { translate } from "../strings";
 
 const ENTITIES = new Map([
   ["nbsp", " "],
@@ -110,14 +111,37 @@ export function noteText(html: string): string {
     .trim();
 }
 
-/** The start of a note's readable text, at most `max` characters, cut with an ellipsis. */
+// The line an import leaves for a file it did not bring in ("📎 plan.xps, 1.2 MB — not imported"),
+// in either language: its start and its end, as the strings write it.
+const ATTACHMENT_LINES = (["en", "ar"] as const).map((language) => {
+  const [start, end] = translate(language, "importsAttachmentLineNoSize", { name: "\u0000" }).split("\u0000");
+  return { start, end };
+});
+const PARAGRAPH = /<p\b[^>]*>[\s\S]*?<\/p>/gi;
+
+/** Whether a paragraph's text is only such a line. */
+function isAttachmentLine(text: string): boolean {
+  return ATTACHMENT_LINES.some(({ start, end }) => text.startsWith(start) && text.endsWith(end));
+}
+
+/** The HTML without its attachment lines: a printout's note would otherwise be previewed by its file. */
+const withoutAttachmentLines = (html: string) =>
+  html.includes(ATTACHMENT_LINES[0].start.trim())
+    ? html.replace(PARAGRAPH, (p) => (isAttachmentLine(noteText(p)) ? " " : p))
+    : html;
+
+/**
+ * The start of a note's readable text, at most `max` characters, cut with an ellipsis; lines for
+ * attachments an import left out are passed over while any other text follows.
+ */
 export function previewText(html: string, max = 140): string {
   // Read from the note's start, up to a tag's end, until it gives more than the preview shows: the
   // preview follows each save, and reading a long note whole took the page at each pause in typing.
   for (let reach = 8 * max + 256; ; reach *= 4) {
     const start = reach >= html.length ? html : html.slice(0, html.lastIndexOf(">", reach) + 1);
     // A script or style cut at the start's end would read as text.
-    const text = noteText(start !== html && SCRIPT.test(start) ? html : start);
-    if (start === html || text.length > max + 1) return text.length > max ? `${text.slice(0, max - 1)}…` : text;
+    const read = start !== html && SCRIPT.test(start) ? html : start;
+    const text = noteText(withoutAttachmentLines(read)) || (read === html ? noteText(html) : "");
+    if (read === html || text.length > max + 1) return text.length > max ? `${text.slice(0, max - 1)}…` : text;
   }
 }

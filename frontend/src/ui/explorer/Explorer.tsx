@@ -11,7 +11,7 @@ import { useT } from "../../shared/i18n";
 import { useOverlays } from "../../shared/overlays";
 import { Icon } from "../common/Icon";
 import { archiveNote, newNote, noteMenu, renameNote } from "../actions";
-import { groupNotes, sortNotes, type GroupHeading, type NoteGroup } from "./sortNotes";
+import { groupNotes, keepsOwnOrder, sortNotes, type GroupHeading, type NoteGroup } from "./sortNotes";
 import { previewText } from "../../library/noteText";
 import { DRAG_NOTE } from "../nav/NavColumn";
 import { setDragLabel } from "../common/dragLabel";
@@ -77,6 +77,7 @@ const NoteItem = memo(function NoteItem({
   place,
   loaded,
   language,
+  indented,
 }: {
   note: Note;
   allTags: Tag[];
@@ -85,6 +86,8 @@ const NoteItem = memo(function NoteItem({
   place?: string;
   loaded: boolean;
   language: string;
+  // A sub-page is indented only where it follows its page.
+  indented: boolean;
 }) {
   const openNote = libraryActions.openNote;
   const openMenu = useOverlays((s) => s.openMenu);
@@ -97,7 +100,7 @@ const NoteItem = memo(function NoteItem({
       tabIndex={active ? 0 : -1}
       className={["note-row", layout === "cards" ? "note-card" : "", active ? "active" : ""].join(" ")}
       data-note-id={note.id}
-      data-page-level={note.pageLevel || undefined}
+      data-page-level={(indented && note.pageLevel) || undefined}
       draggable
       onDragStart={(e) => {
         e.dataTransfer.setData(DRAG_NOTE, note.id);
@@ -447,6 +450,7 @@ export function Explorer() {
                         place={tag ? placeOf.get(note.id) : undefined}
                         loaded={loaded && textHeld(note)}
                         language={language}
+                        indented={!tag && keepsOwnOrder(sort)}
                       />
                     ))}
                   </div>

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { NoteAiConfig, SortConfig } from "../../store/types";
 import { testNote as note } from "../../../test/testLibrary";
-import { groupNotes, sortNotes } from "./sortNotes";
+import { groupNotes, keepsOwnOrder, sortNotes } from "./sortNotes";
 
 const day = (d: number) => new Date(2026, 4, d, 12).getTime();
 const config = (role: NoteAiConfig["role"]): NoteAiConfig => ({
@@ -82,5 +82,16 @@ describe("the note list's groups", () => {
     const groups = groupNotes(sortNotes(notes, sort({ by: "updated" }), "en"), sort({ by: "updated" }), configs);
     expect(groups.map((g) => g.notes.map((n) => n.id).join(""))).toEqual(["bc", "d", "a"]);
     expect(groups.every((g) => g.heading !== null && "day" in g.heading)).toBe(true);
+  });
+
+  // A sub-page stands under its page only in the section's own order.
+  it.each([
+    [{}, true],
+    [{ by: "title" as const }, false],
+    [{ by: "updated" as const, dir: "desc" as const }, false],
+    [{ by: "created" as const }, false],
+    [{ roleGroup: true }, false],
+  ])("keeps the section's own order under %j: %s", (over, own) => {
+    expect(keepsOwnOrder(sort(over))).toBe(own);
   });
 });

@@ -13,6 +13,11 @@ export function sortNotes(notes: Note[], config: SortConfig, locale: string): No
   });
 }
 
+// Whether the list shows a section's notes in the section's own order: only there does a sub-page
+// stand under the page it belongs to.
+export const keepsOwnOrder = (config: SortConfig) =>
+  (config.by === "none" || config.by === "icon") && !config.roleGroup;
+
 type Role = NoteAiConfig["role"];
 
 /** A heading of the list: a local day, or the role the AI gives the notes below it. */
