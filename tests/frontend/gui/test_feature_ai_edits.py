@@ -439,7 +439,8 @@ class AiEditsTest(ChatTest):
         if self.all(".ai-review-legend"):
             self.wait_css('[data-action="ai-legend-done"]').click()
             self.wait_gone(".ai-review-legend")
-        reject = cards[1].find_element("css selector", ".be-ai-reject")
+        # Found again: the cards are drawn anew when the look changes.
+        reject = self.all(".be-editor .be-ai-new")[1].find_element("css selector", ".be-ai-reject")
         self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", reject)
         reject.click()
         self.assertTrue(self.wait_until(lambda: len(self.all(".be-editor .be-ai-new")) == 1))
