@@ -53,7 +53,8 @@ async function readAbsolute(ctx: LibraryContext, path: string): Promise<FileNow 
   return file && { ...file, path };
 }
 
-// The person's own text, kept as a new note beside the one whose file changed; answers its title.
+// The person's own text, kept as a new note beside the one whose file changed (in its day folder
+// too, as made when that note was); answers its title.
 async function keepAsNewNote(ctx: LibraryContext, noteId: string, text: string): Promise<string | null> {
   const s = ctx.main.getState();
   const found = findNote(s.notebooks, noteId);
@@ -67,7 +68,7 @@ async function keepAsNewNote(ctx: LibraryContext, noteId: string, text: string):
     title,
     notebookId: found.notebook.id,
     folderId: found.section.id,
-    createdAt: now,
+    createdAt: found.note.createdAt,
   });
   const note: Note = {
     ...found.note,
@@ -75,7 +76,6 @@ async function keepAsNewNote(ctx: LibraryContext, noteId: string, text: string):
     title,
     titleSource: "manual",
     content: text,
-    createdAt: now,
     updatedAt: now,
     fileName,
   };

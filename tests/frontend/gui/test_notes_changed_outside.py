@@ -9,7 +9,7 @@ import re
 import time
 
 from support import harness
-from support.ui_driver import RealKeysTest, library_note, one_notebook_library
+from support.ui_driver import RealKeysTest, library_note, one_notebook_library, x_screenshot
 
 CREATED = 1769847300000
 # Notes are kept in a folder for the (UTC) day they were made.
@@ -132,6 +132,27 @@ class NotesChangedOutsideTest(RealKeysTest):
         self.type_at_end(" typed")
         self.assert_file_is(replaced.replace("shown.", "shown. typed"), "shown. typed")
         self.assertEqual(sorted(self.finished_files(FOLDER)), ["Hour.md", "Other.md"])
+
+    def test_typing_not_yet_saved_is_kept_beside_a_file_changed_meanwhile(self):
+        self.open_note("Hour", "n-hour")
+        self.type_at_end(" mine")
+        # Another program writes before the typing reached the file.
+        appended = "<p>EXTERNAL EDIT while typing.</p>"
+        self.append_outside(appended)
+        copy = self.wait_file(lambda p, text: p == f"{FOLDER}/Hour (your edits).md" and "line 2. mine" in text, 30)
+        self.assertEqual(without_block_ids(self.read(copy)), HOUR_TEXT.replace("line 2.", "line 2. mine"))
+        self.wait_shown("n-hour", "EXTERNAL EDIT while typing.")
+        toast = self.wait_css('.toast[data-notice="noticeChangedOutsideTitle"]', 15)
+        self.assertIn("“Hour (your edits)”", self.text(toast))
+        x_screenshot("note-changed-outside-en.png")
+        # Nothing is left to save: the file holds what the note shows.
+        self.wait_css('.editor-frame[data-note-id="n-hour"] [data-save-state="saved"]', 15)
+        # The other program's line is in the file, after whatever of the typing reached it first.
+        before = without_block_ids(self.read(HOUR))
+        self.assertTrue(before.startswith("<p>Hour line 1.</p><p>Hour line 2.") and before.endswith(appended), before)
+        self.type_at_end(" after")
+        self.assert_file_is(before.replace("typing.</p>", "typing. after</p>"), "typing. after")
+        self.assertEqual(sorted(self.finished_files(FOLDER)), ["Hour (your edits).md", "Hour.md", "Other.md"])
 
     def test_a_large_replacement_is_shown_and_kept_whole(self):
         self.open_note("Hour", "n-hour")

@@ -168,9 +168,12 @@ export const libraryActions = {
     useSaveStates.setState({ [noteId]: { kind: "saving", since: Date.now() } });
     // A later edit may have started another save meanwhile; only the latest text counts.
     const latest = () => findNote(get().notebooks, noteId)?.note.content === html;
+    // Nothing of the note's left to write: its file holds its text (its own, or one the note took
+    // from the file when another program changed it).
+    const settled = () => !libraryContext().queue.pendingKeys().includes(`note:${noteId}`);
     const saving = ops.updateNoteContent(noteId, html, undefined, keys).then(
       (outcome) => {
-        if (outcome === "saved" && latest()) useSaveStates.setState({ [noteId]: { kind: "saved" } });
+        if (outcome === "saved" && (latest() || settled())) useSaveStates.setState({ [noteId]: { kind: "saved" } });
         else if (outcome === "failed" && latest()) useSaveStates.setState({ [noteId]: { kind: "failed" } });
       },
       () => useSaveStates.setState({ [noteId]: { kind: "failed" } }),
