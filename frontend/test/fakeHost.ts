@@ -21,6 +21,9 @@ interface FakeHost {
   write(relative: string, content: string): void;
   read(relative: string): string | undefined;
   folderExists(relative: string): boolean;
+  // library.json as another program (or an earlier run) left it, and the copies kept aside of it.
+  standLibraryIndex(text: string | null): void;
+  keptLibraryCopies: Map<string, string>;
 }
 
 export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
@@ -29,6 +32,9 @@ export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
   const failures = new Map<string, string[]>();
   const overrides = new Map<string, ((args: Record<string, unknown>) => unknown)[]>();
   let libraryIndex: string | null = null;
+  // The text this run saved last, and the copies kept aside by name.
+  let writtenIndex: string | null = null;
+  const keptIndexCopies = new Map<string, string>();
   let settingsFile: string | null = null;
   const backupDays: { name: string; files: Map<string, string> }[] = [];
   // Each write of a file gives it a new stamp, as a new modification time would.
@@ -147,15 +153,31 @@ export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
       throw "Tovrin does not know where your notes folder went.";
     },
     read_library_index: () => libraryIndex,
+    // As the core: kept when the page calls it unusable or it is no JSON, unless this run wrote it.
+    keep_library_index_copy: (args) => {
+      if (libraryIndex === null || libraryIndex === "" || libraryIndex === writtenIndex) return null;
+      let json = true;
+      try {
+        JSON.parse(libraryIndex);
+      } catch {
+        json = false;
+      }
+      if (json && args.unusable !== true) return null;
+      const name = `library.json.damaged-20260131T081500Z${keptIndexCopies.size ? `-${keptIndexCopies.size + 1}` : ""}`;
+      keptIndexCopies.set(name, libraryIndex);
+      return name;
+    },
     save_library_index: (args) => {
       JSON.parse(String(args.content));
       libraryIndex = String(args.content);
+      writtenIndex = libraryIndex;
       return null;
     },
     save_library_index_bytes: (args) => {
       const content = new TextDecoder("utf-8", { fatal: true }).decode(args as unknown as Uint8Array);
       JSON.parse(content);
       libraryIndex = content;
+      writtenIndex = libraryIndex;
       return null;
     },
     read_settings_file: () => settingsFile,
@@ -265,5 +287,10 @@ export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
     },
     read: (relative) => files.get(abs(relative)),
     folderExists: (relative) => isFolder(abs(relative)),
+    standLibraryIndex: (text) => {
+      libraryIndex = text;
+      writtenIndex = null;
+    },
+    keptLibraryCopies: keptIndexCopies,
   };
 }

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "base/error_or.h"
+#include "base/utf8.h"
 #include "core/log.h"
 #include "core/path_text.h"
 #include "note_library/atomic_save.h"
@@ -98,35 +99,40 @@ fs::path damaged_copy_name(const fs::path& root, std::string_view name, int atte
                               : fmt::format("{}.damaged-{}-{}", name, stamp, attempt + 1));
 }
 
-// A `name` in the notes folder that no longer reads as JSON (cut short, overwritten, or larger than
-// a save may write) is the only record of what it held: it is kept beside it under a name of its own before a
-// new one replaces it. A file this process wrote last is passed over unread.
-void keep_damaged_copy(const fs::path& root, std::string_view name, std::size_t cap) {
+// A `name` in the notes folder that no longer reads as JSON (cut short, overwritten, bytes that are
+// not UTF-8, or larger than a save may write), or that the page cannot use as it stands
+// (`unusable`: written by a later version, records it had to rebuild), is the only record of what
+// it held: it is kept beside it under a name of its own before a new one replaces it. A file this
+// process wrote last is passed over unread. Answers the copy's file name, if one was made.
+std::optional<std::string> keep_damaged_copy(const fs::path& root, std::string_view name, std::size_t cap,
+                                             bool unusable = false) {
   auto fd = platform::open_beneath(root, name, O_RDONLY | O_NOFOLLOW);
-  if (!fd) return;
+  if (!fd) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
+  if (::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return std::nullopt;
   {
     std::lock_guard lock(written_mutex);
     auto it = written_files.find(name);
-    if (it != written_files.end() && it->second.same(st)) return;
+    if (it != written_files.end() && it->second.same(st)) return std::nullopt;
   }
-  if (static_cast<std::uint64_t>(st.st_size) <= cap) {
+  if (!unusable && static_cast<std::uint64_t>(st.st_size) <= cap) {
     auto text = platform::read_bounded(fd->get(), cap);
-    if (!text || is_valid_json_text(*text)) return;
+    if (!text || is_valid_json_text(*text)) return std::nullopt;
   }
   // A second name for the same file, so the save that follows replaces only the first; nothing is
   // copied and an existing name is never replaced.
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path copy = damaged_copy_name(root, name, attempt);
     if (::link((root / name).c_str(), copy.c_str()) == 0) {
-      log_diagnostic(fmt::format("{} could not be read; it is kept as {}", name, path_to_text(copy.filename())));
-      return;
+      auto copy_name = path_to_text(copy.filename());
+      log_diagnostic(fmt::format("{} could not be used as it stands; it is kept as {}", name, copy_name));
+      return copy_name;
     }
     if (errno != EEXIST) break;
   }
   log_diagnostic(
       fmt::format("{} could not be read and no copy of it could be kept: {}", name, platform::last_os_error_reason()));
+  return std::nullopt;
 }
 
 }  // namespace
@@ -162,7 +168,24 @@ std::expected<void, std::string> save_notes_root_json(std::string_view name, std
 }
 
 CommandResult read_settings_file(const Args&, CommandContext&) { return answer_read("settings.json"); }
-CommandResult read_library_index(const Args&, CommandContext&) { return answer_read("library.json"); }
+// library.json with bytes that are not UTF-8 (a name cut inside a character) is read with those
+// bytes as U+FFFD, so that one bad byte does not cost the library's ids; the file as it was is kept
+// aside by keep_library_index_copy before the first save replaces it.
+CommandResult read_library_index(const Args&, CommandContext&) {
+  auto root = TOVRIN_TRY(notes_folder::notes_folder());
+  auto bytes = platform::read_bounded_beneath(root, "library.json", std::numeric_limits<std::size_t>::max());
+  if (bytes) return json(base::lossy_utf8(*bytes));
+  if (bytes.error().not_found()) return json(nullptr);
+  return std::unexpected(fmt::format("Failed to read library.json: {}", bytes.error().reason()));
+}
+
+CommandResult keep_library_index_copy(const Args& args, CommandContext&) {
+  const bool unusable = TOVRIN_TRY(args.boolean("unusable"));
+  auto root = TOVRIN_TRY(notes_folder::notes_folder());
+  auto copy = keep_damaged_copy(root, "library.json", kLibraryCap, unusable);
+  if (!copy) return json(nullptr);
+  return json(std::move(*copy));
+}
 CommandResult save_settings_file(const Args& args, CommandContext&) {
   return answer_save(args, "settings.json", kSettingsCap);
 }

@@ -33,5 +33,9 @@ CommandResult save_settings_file(const Args& args, CommandContext& ctx);
 CommandResult read_library_index(const Args& args, CommandContext& ctx);
 CommandResult save_library_index(const Args& args, CommandContext& ctx);
 CommandResult save_library_index_bytes(const Args& args, CommandContext& ctx);
+// Keeps library.json aside as "library.json.damaged-{UTC time}" before the page's first save of a
+// run replaces it, when it is not valid JSON or the page found it `unusable` as it stands; answers
+// the copy's file name, or null when none was needed.
+CommandResult keep_library_index_copy(const Args& args, CommandContext& ctx);
 
 }  // namespace tovrin::note_library

@@ -49,6 +49,8 @@ export interface NoteStorage {
   /** The file's text, or its UTF-8 bytes (sent as the request's own body). */
   saveLibraryIndex(content: string | Uint8Array): Promise<void>;
   readLibraryIndex(): Promise<string | null>;
+  /** Keeps library.json aside before a save replaces it; answers the copy's file name or null. */
+  keepLibraryIndexCopy(unusable: boolean): Promise<string | null>;
   saveSettingsFile(content: string): Promise<void>;
   readSettingsFile(): Promise<string | null>;
   backupNotesNow(today: string): Promise<BackupNowAnswer>;
@@ -98,6 +100,7 @@ export function createNoteStorage(call: Invoke = bridgeInvoke, files: ChosenFile
     saveLibraryIndex: (content) =>
       typeof content === "string" ? core.saveLibraryIndex({ content }) : core.saveLibraryIndexBytes(content),
     readLibraryIndex: () => core.readLibraryIndex(),
+    keepLibraryIndexCopy: (unusable) => core.keepLibraryIndexCopy({ unusable }),
     saveSettingsFile: (content) => core.saveSettingsFile({ content }),
     readSettingsFile: () => core.readSettingsFile(),
     backupNotesNow: (today) => core.backupNotesNow({ today }),

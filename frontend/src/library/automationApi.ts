@@ -37,6 +37,8 @@ export function automationApi() {
     // Every note's text, the ones the page does not hold read from their files.
     noteTexts: async (ids: string[]) => Object.fromEntries(await noteTexts(libraryContext(), ids)),
     update: (partial: Record<string, unknown>) => useStore.getState().update(partial),
+    tags: () => libraryContext().tags.getState().tags,
+    quickNotes: () => libraryContext().quickNotes.getState().items,
     notices: () => currentNotices().map(noticeFields),
     raisedNotices: () => raisedNotices().map(noticeFields),
     raiseNotice,

@@ -13,10 +13,10 @@ import {
   libraryIndexPieces,
   libraryIndexText,
   utf8OfPieces,
-  parseLibraryIndex,
   restoreLibraryFromDisk,
   startLibraryIndex,
 } from "./libraryIndex";
+import { parseLibraryIndex } from "./libraryIndexRead";
 import { testLibrary } from "../../test/testLibrary";
 
 const golden = `${__dirname}/fixtures/library.golden.json`;
@@ -163,11 +163,10 @@ describe("library.json form", () => {
   });
 
   it.each([
-    ["version 2", { version: 2 }, false],
     ["version 0", { version: 0 }, true],
     ["an edited about text", { about: "hand edited" }, true],
     ["another format", { format: "other" }, false],
-    ["a notebook without sections", { notebooks: [{ id: "x" }] }, false],
+    ["a version that is no number", { version: "2" }, false],
   ])("parses an index with %s: %s", (_name, change, accepted) => {
     const base = JSON.parse(readFileSync(golden, "utf8"));
     const parsed = parseLibraryIndex(JSON.stringify({ ...base, ...change }));
@@ -259,16 +258,19 @@ describe("restoring from library.json", () => {
     expect(lib.store.getState().notebooks).toBe(before);
   });
 
-  it("fails as a whole, changing nothing, on a section without notes", async () => {
+  it("rebuilds a section without notes alone and keeps the rest", async () => {
     const bad = {
       format: "pemro-library",
       version: 1,
       notebooks: [{ id: "x", name: "X", sections: [{ id: "s", name: "S" }] }],
+      tags: [{ id: "t1", name: "Urgent" }],
     };
     lib.host.answerNext("read_library_index", () => JSON.stringify(bad));
-    const before = lib.store.getState().notebooks;
-    await expect(restoreLibraryFromDisk(lib.ctx)).rejects.toThrow();
-    expect(lib.store.getState().notebooks).toBe(before);
+    expect(await restoreLibraryFromDisk(lib.ctx)).toBe(true);
+    expect(lib.store.getState().notebooks.map((nb) => [nb.id, nb.folders.map((f) => [f.id, f.notes])])).toEqual([
+      ["x", [["s", []]]],
+    ]);
+    expect(useTagsStore.getState().tags.map((t) => t.id)).toEqual(["t1"]);
   });
 });
 
@@ -349,4 +351,199 @@ describe("library.json writer", () => {
     expect(writes()).toBe(0);
     stop();
   });
+});
+
+// library.json as a later version, a damaged record or another program left it: what can be read
+// is kept (ids, tags, quick notes, colours, members this version does not know), one bad record is
+// rebuilt alone, and the reader says whether the file could be used as it stood.
+describe("library.json of another shape", () => {
+  type Golden = Record<string, any>;
+  const base = (): Golden => JSON.parse(readFileSync(golden, "utf8"));
+  const noteIds = (nbs: Golden[]) =>
+    nbs.flatMap((nb) => nb.sections.flatMap((s: Golden) => s.notes.map((n: Golden) => n.id)));
+
+  it.each([
+    ["as written", (f: Golden) => f, [], ["nb-1111-aaaa"], ["n1", "n2"]],
+    [
+      "of version 2 with members this version does not know",
+      (f: Golden) => ({
+        ...f,
+        version: 2,
+        sync: { peer: "laptop" },
+        library: { ...f.library, themes: ["dusk"] },
+        quickNotes: { ...f.quickNotes, pinned: ["q1"] },
+      }),
+      ["newer"],
+      ["nb-1111-aaaa"],
+      ["n1", "n2"],
+    ],
+    [
+      "with a notebook record without an id",
+      (f: Golden) => ({
+        ...f,
+        notebooks: [
+          { ...f.notebooks[0], id: undefined },
+          { ...f.notebooks[0], id: "nb-2" },
+        ],
+      }),
+      ["records"],
+      ["(new)", "nb-2"],
+      ["n1", "n2", "n1", "n2"],
+    ],
+    [
+      "with a notebook record that is no record",
+      (f: Golden) => ({ ...f, notebooks: [42, f.notebooks[0]] }),
+      ["records"],
+      ["nb-1111-aaaa"],
+      ["n1", "n2"],
+    ],
+    [
+      "with a notebook without its sections",
+      (f: Golden) => ({ ...f, notebooks: [{ ...f.notebooks[0], sections: undefined }] }),
+      ["records"],
+      ["nb-1111-aaaa"],
+      [],
+    ],
+    [
+      "with a note without an id or a creation time",
+      (f: Golden) => {
+        const [nb] = f.notebooks;
+        const [section, child] = nb.sections;
+        const [plan, old] = section.notes;
+        const broken = { ...plan, id: 7, createdAt: "soon", updatedAt: undefined };
+        return { ...f, notebooks: [{ ...nb, sections: [{ ...section, notes: [broken, old] }, child] }] };
+      },
+      ["records"],
+      ["nb-1111-aaaa"],
+      ["(new)", "n2"],
+    ],
+    [
+      "with a tag without an id and an archive entry that lost its notebook",
+      (f: Golden) => ({
+        ...f,
+        tags: [...f.tags, { name: "Later" }],
+        archive: [...f.archive, { id: "a9", type: "notebook", deletedAt: T }],
+      }),
+      ["records"],
+      ["nb-1111-aaaa"],
+      ["n1", "n2"],
+    ],
+    [
+      "of version 2 whose notebooks are no list",
+      (f: Golden) => ({ ...f, version: 2, notebooks: { nb: f.notebooks[0] } }),
+      ["newer", "records"],
+      [],
+      [],
+    ],
+  ] as const)("reads one %s", (_name, change, problems, notebooks, notes) => {
+    const file = change(base());
+    const parsed = parseLibraryIndex(JSON.stringify(file))!;
+    expect(parsed.problems).toEqual(problems);
+    const fresh = (id: unknown) => (typeof id === "string" && /^[0-9a-f-]{36}$/.test(id) ? "(new)" : id);
+    expect(parsed.notebooks.map((nb) => fresh(nb.id))).toEqual(notebooks);
+    expect(noteIds(parsed.notebooks).map(fresh)).toEqual(notes);
+    // what every shape keeps: the tag, the quick note, colours and the notes' other fields
+    expect(parsed.tags[0]).toMatchObject({ id: "t1", name: "Urgent" });
+    expect(parsed.quickNotes.items.map((q) => q.id)).toEqual(["q1"]);
+    for (const nb of parsed.notebooks) expect(nb).toMatchObject({ name: "Work", color: "#112233" });
+    for (const note of parsed.notebooks.flatMap((nb) => (nb.sections as Golden[]).flatMap((s) => s.notes))) {
+      expect(typeof note.title).toBe("string");
+      // a lost creation time is the day its file's folder is named after
+      expect([T, Date.UTC(2026, 0, 31, 12)]).toContain(note.createdAt);
+    }
+  });
+
+  it.each([
+    ["text that is not JSON", '{"format":"pemro-library","notebooks":['],
+    ["another program's JSON", '{"format":"other","version":1}'],
+    ["JSON that is no object", "[1,2]"],
+  ])("reads nothing of %s", (_name, text) => {
+    expect(parseLibraryIndex(text)).toBeNull();
+  });
+
+  it("gives a rebuilt notebook and section the folders their notes' files are in, and a note its file's day", () => {
+    const f = base();
+    const [nb] = f.notebooks;
+    const [section, child] = nb.sections;
+    const note = { ...section.notes[0], createdAt: null };
+    const file = { ...f, notebooks: [{ ...nb, id: "", sections: [{ ...section, id: null, notes: [note] }, child] }] };
+    const parsed = parseLibraryIndex(JSON.stringify(file))!;
+    const [rebuilt] = parsed.notebooks;
+    const rebuiltSection = (rebuilt.sections as Golden[])[0];
+    expect(parsed.notebookFolders).toEqual({ [rebuilt.id as string]: "Work" });
+    expect(parsed.sectionFolders).toEqual({ [rebuiltSection.id]: "Projects" });
+    expect(rebuiltSection.notes[0]).toMatchObject({ id: "n1", createdAt: Date.UTC(2026, 0, 31, 12) });
+  });
+
+  it("restores a version-2 file whole and writes it back with its members after keeping it aside", async () => {
+    vi.useFakeTimers();
+    const f = base();
+    const text = JSON.stringify({
+      ...f,
+      version: 2,
+      sync: { peer: "laptop" },
+      library: { ...f.library, themes: ["dusk"] },
+      quickNotes: { ...f.quickNotes, pinned: ["q1"] },
+    });
+    lib.host.standLibraryIndex(text);
+    expect(await restoreLibraryFromDisk(lib.ctx)).toBe(true);
+    const s = lib.store.getState();
+    expect(noteIds(s.notebooks.map((nb) => ({ ...nb, sections: nb.folders })))).toEqual(["n1", "n2"]);
+    expect(s.notebooks[0].folders[0].notes[0].tagIds).toEqual(["t1"]);
+    expect(useTagsStore.getState().tags.map((t) => t.id)).toEqual(["t1"]);
+    expect(lib.quickNotes.getState().items.map((q) => q.id)).toEqual(["q1"]);
+
+    s.update({ noteContentsHydrated: true });
+    const stop = startLibraryIndex(lib.ctx);
+    await vi.advanceTimersByTimeAsync(3000);
+    expect([...lib.host.keptLibraryCopies.values()]).toEqual([text]);
+    const [copy] = lib.host.keptLibraryCopies.keys();
+    expect(currentNotices().find((n) => n.title === "noticeLibraryIndexKeptTitle")?.params).toEqual({ copy });
+    const written = JSON.parse((await lib.ctx.storage.readLibraryIndex())!);
+    expect(written).toMatchObject({
+      sync: { peer: "laptop" },
+      library: { themes: ["dusk"] },
+      quickNotes: { pinned: ["q1"], items: [{ id: "q1" }] },
+      tags: [{ id: "t1" }],
+    });
+    expect(noteIds(written.notebooks)).toEqual(["n1", "n2"]);
+    stop();
+
+    // The next run finds its own file: used as it stands, nothing kept aside, the members still carried.
+    noticeStore.setState({ notices: [] });
+    lib.store.getState().update({ notebooks: [...lib.store.getState().notebooks] });
+    const again = startLibraryIndex(lib.ctx);
+    lib.host.standLibraryIndex(await lib.ctx.storage.readLibraryIndex());
+    lib.store.getState().update({ notebooks: [...lib.store.getState().notebooks] });
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(lib.host.keptLibraryCopies.size).toBe(1);
+    expect(currentNotices()).toEqual([]);
+    expect(JSON.parse((await lib.ctx.storage.readLibraryIndex())!).sync).toEqual({ peer: "laptop" });
+    again();
+  });
+
+  it.each([
+    ["a file of a later version", (f: Golden) => ({ ...f, version: 3 }), true, true],
+    ["a file with a bad record", (f: Golden) => ({ ...f, notebooks: [{ name: "X", sections: [] }] }), true, true],
+    ["another program's JSON", () => ({ format: "other" }), true, true],
+    ["text that is not JSON", () => "{", true, false],
+    ["a sound file with a member it does not know", (f: Golden) => ({ ...f, extra: 1 }), false, false],
+  ] as const)(
+    "before its first write keeps %s aside (and says where when it was JSON)",
+    async (_name, change, kept, told) => {
+      vi.useFakeTimers();
+      const standing = change(base());
+      const text = typeof standing === "string" ? standing : JSON.stringify(standing);
+      lib.host.standLibraryIndex(text);
+      lib.store.getState().update({ ...sampleLibrary(), noteContentsHydrated: true });
+      const stop = startLibraryIndex(lib.ctx);
+      await vi.advanceTimersByTimeAsync(3000);
+      expect(writes()).toBe(1);
+      expect([...lib.host.keptLibraryCopies.values()]).toEqual(kept ? [text] : []);
+      expect(currentNotices().some((n) => n.title === "noticeLibraryIndexKeptTitle")).toBe(told);
+      stop();
+    },
+  );
+
+  const writes = () => lib.host.callsOf("save_library_index_bytes").length;
 });

@@ -6,37 +6,28 @@ import type { QuickNotesState } from "../store/quickNotesStore";
 import { isPlainObject } from "../store/localStore";
 import { normaliseSavedPrompts } from "../store/libraryRules";
 import type { Note, Notebook, Tag } from "../store/types";
-import { parseVersionedJson } from "./versionedJson";
+import {
+  LIBRARY_ABOUT,
+  LIBRARY_FORMAT,
+  LIBRARY_VALUES,
+  LIBRARY_VERSION,
+  NOTHING_CARRIED,
+  parseLibraryIndex,
+  type CarriedMembers,
+  type ParsedLibraryIndex,
+} from "./libraryIndexRead";
 import { libraryContext, type LibraryContext } from "./context";
 import { startDebouncedWriter } from "./debouncedWriter";
 import { alsoWriteBack } from "./vanishedNotes";
 import { folderDir, notebookDir, noteDayFolder, fileNameOf } from "./notePaths";
 import { archiveEntryFromStored, archiveEntryToStored, notebookFromStored } from "./storedForm";
 
-const LIBRARY_FORMAT = "pemro-library";
-const LIBRARY_VERSION = 1;
 const LIBRARY_WRITE_DELAY_MS = 3000;
-const LIBRARY_ABOUT =
-  "Tovrin's list of your notebooks, sections and notes. Each note's text is in the .md file named by \"file\" (relative to this folder). Tovrin uses this to rebuild your library if its own storage is lost.";
 
 type Json = Record<string, unknown>;
 
-const LIBRARY_VALUES: [stateKey: keyof MainStore, fileKey: string][] = [
-  ["goalNoteIds", "goalNoteIds"],
-  ["goalKeptAt", "goalKeptAt"],
-  ["tagDefinitions", "tagDefinitions"],
-  ["pemroHub", "pemroHub"],
-  ["gettingStartedNoteId", "gettingStartedNoteId"],
-  ["notebookTypes", "notebookTypes"],
-  ["noteAiConfigs", "noteAiConfigs"],
-  ["defaultContextItems", "defaultContextItems"],
-  ["folderSortConfigs", "sectionSortConfigs"],
-  ["notebookSortConfig", "notebookSortConfig"],
-  ["defaultSortConfig", "defaultSortConfig"],
-  ["notebookDirs", "notebookFolders"],
-  ["folderDirs", "sectionFolders"],
-  ["savedPrompts", "savedPrompts"],
-];
+// Members of the file as it stood that this version does not know, written back with every write.
+let carried: CarriedMembers = NOTHING_CARRIED;
 
 const NOTE_ORDER = [
   "id",
@@ -107,20 +98,31 @@ export function buildLibraryIndex(
   tags: Tag[],
   quick: Pick<QuickNotesState, "items" | "archivedItems">,
 ): Json {
-  const library: Json = {};
-  for (const [stateKey, fileKey] of LIBRARY_VALUES) library[fileKey] = state[stateKey];
   return {
     format: LIBRARY_FORMAT,
     version: LIBRARY_VERSION,
     about: LIBRARY_ABOUT,
     notebooks: state.notebooks.map((notebook) => indexNotebook(state, notebook)),
     archive: state.trashItems.map(archiveEntryToStored),
-    library,
+    library: libraryValues(state),
     tags,
-    quickNotes: {
-      items: quick.items.map((q) => ({ ...q, content: "" })),
-      archivedItems: quick.archivedItems.map((q) => ({ ...q, content: "" })),
-    },
+    quickNotes: quickNotesOf(quick),
+    ...carried.top,
+  };
+}
+
+function libraryValues(state: MainStore): Json {
+  const library: Json = {};
+  for (const [stateKey, fileKey] of LIBRARY_VALUES) library[fileKey] = state[stateKey];
+  return { ...library, ...carried.library };
+}
+
+// Quick notes' texts are in their own files.
+function quickNotesOf(quick: Pick<QuickNotesState, "items" | "archivedItems">): Json {
+  return {
+    items: quick.items.map((q) => ({ ...q, content: "" })),
+    archivedItems: quick.archivedItems.map((q) => ({ ...q, content: "" })),
+    ...carried.quickNotes,
   };
 }
 
@@ -215,8 +217,6 @@ export function libraryIndexPieces(
   tags: Tag[],
   quick: Pick<QuickNotesState, "items" | "archivedItems">,
 ): string[] {
-  const library: Json = {};
-  for (const [stateKey, fileKey] of LIBRARY_VALUES) library[fileKey] = state[stateKey];
   const pad = " ";
   const inner = `${pad} `;
   const notebooks = state.notebooks.map((nb) => [notebookText(state, nb)]);
@@ -230,18 +230,10 @@ export function libraryIndexPieces(
     [member("about", LIBRARY_ABOUT, pad)],
     notebookList,
     [member("archive", state.trashItems.map(archiveEntryToStored), pad)],
-    [member("library", library, pad)],
+    [member("library", libraryValues(state), pad)],
     [member("tags", tags, pad)],
-    [
-      member(
-        "quickNotes",
-        {
-          items: quick.items.map((q) => ({ ...q, content: "" })),
-          archivedItems: quick.archivedItems.map((q) => ({ ...q, content: "" })),
-        },
-        pad,
-      ),
-    ],
+    [member("quickNotes", quickNotesOf(quick), pad)],
+    ...Object.entries(carried.top).map(([key, value]) => [member(key, value, pad)]),
   ];
   return ["{\n", ...joined(parts, ",\n")];
 }
@@ -294,43 +286,6 @@ export function indexFileText(index: Json, savedAt = new Date()): string {
   return JSON.stringify({ ...index, savedAt: savedAt.toISOString() }, null, 1);
 }
 
-interface ParsedLibraryIndex {
-  format: string;
-  version: number;
-  savedAt: string;
-  about: string;
-  notebooks: Json[];
-  archive: Json[];
-  library: Json;
-  tags: Json[];
-  quickNotes: { items: Json[]; archivedItems: Json[] };
-}
-
-export function parseLibraryIndex(text: string | null | undefined): ParsedLibraryIndex | null {
-  const value = parseVersionedJson(text, LIBRARY_FORMAT, LIBRARY_VERSION);
-  if (!value) return null;
-  if (
-    !Array.isArray(value.notebooks) ||
-    !value.notebooks.every((nb) => isPlainObject(nb) && typeof nb.id === "string" && Array.isArray(nb.sections))
-  )
-    return null;
-  const quick = isPlainObject(value.quickNotes) ? value.quickNotes : {};
-  return {
-    format: value.format,
-    version: value.version,
-    savedAt: value.savedAt === undefined ? "" : String(value.savedAt),
-    about: LIBRARY_ABOUT,
-    notebooks: value.notebooks as Json[],
-    archive: Array.isArray(value.archive) ? (value.archive as Json[]) : [],
-    library: isPlainObject(value.library) ? value.library : {},
-    tags: Array.isArray(value.tags) ? (value.tags as Json[]) : [],
-    quickNotes: {
-      items: Array.isArray(quick.items) ? (quick.items as Json[]) : [],
-      archivedItems: Array.isArray(quick.archivedItems) ? (quick.archivedItems as Json[]) : [],
-    },
-  };
-}
-
 // Whether the file holds anything of the user's: a library whose every notebook is archived, or
 // that has only tags, quick notes or saved prompts left, is still theirs to get back.
 function holdsLibrary(index: ParsedLibraryIndex): boolean {
@@ -345,6 +300,8 @@ function holdsLibrary(index: ParsedLibraryIndex): boolean {
   ].some((list) => list.length > 0);
 }
 
+const objectOr = (value: unknown): Json => (isPlainObject(value) ? value : {});
+
 // `read` is the file's text when it was asked for already.
 export async function restoreLibraryFromDisk(
   ctx: LibraryContext = libraryContext(),
@@ -358,7 +315,8 @@ export async function restoreLibraryFromDisk(
   }
   const index = parseLibraryIndex(text);
   if (!index || !holdsLibrary(index)) return false;
-  // Everything is converted before anything changes, so a malformed entry fails the whole restore.
+  // Everything is converted before anything changes; a record that could not be used as it was has
+  // been rebuilt on its own by the reader.
   const notebooks = index.notebooks.map((stored) => {
     const notebook = notebookFromStored(stored);
     for (const section of notebook.folders) {
@@ -369,11 +327,14 @@ export async function restoreLibraryFromDisk(
     }
     return notebook;
   });
-  const archive = index.archive.filter(isPlainObject).map(archiveEntryFromStored);
+  const archive = index.archive.map(archiveEntryFromStored);
   const values: Json = {};
   for (const [stateKey, fileKey] of LIBRARY_VALUES) {
     if (index.library[fileKey] !== undefined) values[stateKey] = index.library[fileKey];
   }
+  // Rebuilt notebooks and sections keep the folders their notes' files are in.
+  values.notebookDirs = { ...objectOr(values.notebookDirs), ...index.notebookFolders };
+  values.folderDirs = { ...objectOr(values.folderDirs), ...index.sectionFolders };
   if (index.library.savedPrompts !== undefined)
     values.savedPrompts = normaliseSavedPrompts(index.library.savedPrompts, Date.now());
   const first = notebooks.at(0);
@@ -421,20 +382,70 @@ const WATCHED: (keyof MainStore)[] = [
   "savedPrompts",
 ];
 
+// Before the first write of a run: the file as it stands (another version's, one with records this
+// version rebuilt, one with bytes that are not UTF-8) is kept aside when it cannot be used as it
+// is, and the person is told where; the members it holds that this version does not know are
+// carried into every write. Text that is not JSON at all is kept aside as well, and the first
+// start already said so.
+async function checkStandingIndex(ctx: LibraryContext): Promise<void> {
+  let text: string | null;
+  try {
+    text = await ctx.storage.readLibraryIndex();
+  } catch {
+    return; // the core still keeps a file that is no JSON aside before its save
+  }
+  if (text === null) return;
+  const index = parseLibraryIndex(text);
+  carried = index?.carried ?? NOTHING_CARRIED;
+  let json = true;
+  try {
+    JSON.parse(text);
+  } catch {
+    json = false;
+  }
+  const unusable = index ? index.problems.length > 0 : json;
+  const copy = await ctx.storage.keepLibraryIndexCopy(unusable).catch((error) => {
+    console.error("Failed to keep library.json aside:", error);
+    return null;
+  });
+  if (copy !== null && json) {
+    raiseNotice({
+      kind: "warning",
+      title: "noticeLibraryIndexKeptTitle",
+      text: "noticeLibraryIndexKeptText",
+      params: { copy },
+      durationMs: 20_000,
+    });
+  }
+}
+
 // Starts the writer of library.json; answers the stop operation.
 export function startLibraryIndex(ctx: LibraryContext = libraryContext()): () => void {
+  let checked = false;
+  let ready = false;
   const writer = startDebouncedWriter({
     name: "library.json",
     delayMs: LIBRARY_WRITE_DELAY_MS,
     contents: () => {
       const state = ctx.main.getState();
       if (!state.noteContentsHydrated || state.storageLoadFailed) return null;
+      if (!ready) return null;
       const pieces = libraryIndexPieces(state, ctx.tags.getState().tags, ctx.quickNotes.getState());
       return { key: pieces, text: () => libraryIndexBytes(pieces) };
     },
     save: (bytes) => ctx.storage.saveLibraryIndex(bytes),
   });
-  const schedule = writer.schedule;
+  // Nothing is written before the file as it stands has been looked at.
+  const schedule = () => {
+    if (!checked) {
+      checked = true;
+      void checkStandingIndex(ctx).finally(() => {
+        ready = true;
+        writer.schedule();
+      });
+    }
+    writer.schedule();
+  };
 
   const unsubscribers = [
     alsoWriteBack(writer.rewrite),

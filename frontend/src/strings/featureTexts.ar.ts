@@ -38,6 +38,9 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   noticeFileDamagedTitle: "تعذّرت قراءة ملف من ملفات مكتبتك",
   noticeFileDamagedText:
     "الملف \u2068{{file}}\u2069 في مجلد Tovrin تالف، فبدأ Tovrin من دونه وأعاد بناء ما أمكنه من مجلدات ملاحظاتك. يُحفظ الملف التالف بجانبه باسم \u2068{{file}}.damaged-\u2069 يليه التاريخ والوقت.",
+  noticeLibraryIndexKeptTitle: "احتُفظ بالملف \u2068library.json\u2069 كما كان",
+  noticeLibraryIndexKeptText:
+    "الملف \u2068library.json\u2069 في مجلد Tovrin كتبه إصدار أحدث من Tovrin، أو فيه مدخلات أو أحرف لا يستعملها هذا الإصدار كما هي. احتفظ Tovrin بكل ما أمكنه قراءته، ويحفظ الملف كما كان بجانبه باسم \u2068{{copy}}\u2069.",
   noticeSharedFilesTitle: "صار لكل ملاحظة ملفها الخاص",
   noticeSharedFilesText:
     "كان لهذه الملاحظات العنوان والمجلد واليوم نفسه، فحُفظت في ملف واحد: {{titles}}. صار لكل منها ملفها الآن. إن ظهر في إحداها نص غيرها فافتح سجل إصداراتها.",

@@ -25,6 +25,9 @@ export const featureTextsEn = {
   noticeFileDamagedTitle: "A file of your library couldn’t be read",
   noticeFileDamagedText:
     "{{file}} in your Tovrin folder is damaged, so Tovrin started without it and rebuilt what it could from your note folders. The damaged file is kept beside it as {{file}}.damaged- followed by the date and time.",
+  noticeLibraryIndexKeptTitle: "library.json was kept as it was",
+  noticeLibraryIndexKeptText:
+    "library.json in your Tovrin folder was written by a newer Tovrin, or holds entries or characters this version can’t use as they are. Tovrin kept everything it could read, and keeps the file as it was beside it as {{copy}}.",
   noticeSharedFilesTitle: "Notes given their own files",
   noticeSharedFilesText:
     "These notes had the same title, folder and day, so they were saved in one file: {{titles}}. Each now has its own file. If one shows another’s text, open its Version history.",

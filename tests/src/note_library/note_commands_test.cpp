@@ -495,6 +495,47 @@ TEST_F(RootFiles, ANamedPipeInTheFilesPlaceIsARefusedRead) {
   }
 }
 
+// Before the page's first save of a run: library.json is kept aside when the page cannot use it as
+// it stands or it is no JSON; the answer names the copy. One this run wrote is never kept.
+TEST_F(RootFiles, LibraryIndexIsKeptAsideWhenThePageCannotUseIt) {
+  struct Case {
+    std::string standing;  // what the file holds; empty: no file
+    bool unusable;
+    bool kept;
+  } cases[] = {
+      {"{\"format\":\"pemro-library\",\"version\":2,\"tags\":[{\"id\":\"t\"}]}", true, true},
+      {"{\"format\":\"pemro-library\",\"version\":1}", false, false},
+      {"{\"format\":\"pemro-library\",\"notebooks\":[{\"name\":\"\xFF\"}]}", false, true},
+      {"{\"format\":\"pemro-library\",\"notebooks\":[", false, true},
+      {"", true, false},
+  };
+  for (const auto& c : cases) {
+    ScratchHome scratch;
+    fs::create_directories(scratch.notes());
+    if (!c.standing.empty()) write_file(scratch.notes() / "library.json", c.standing);
+    const std::string keep =
+        std::string("keep_library_index_copy ") + (c.unusable ? "{\"unusable\":true}" : "{\"unusable\":false}");
+    const auto answers = scratch.script({keep, "save_library_index {\"content\":\"{}\"}", keep});
+    std::vector<std::string> copies;
+    for (const auto& name : names_in(scratch.notes())) {
+      if (name.starts_with("library.json.damaged-")) copies.push_back(name);
+    }
+    ASSERT_EQ(copies.size(), c.kept ? 1u : 0u) << c.standing;
+    EXPECT_EQ(answers[0], c.kept ? ojson({{"ok", copies[0]}}) : ojson({{"ok", nullptr}})) << c.standing;
+    if (c.kept) EXPECT_EQ(read_file(scratch.notes() / copies[0]), c.standing);
+    // the file this run wrote is passed over, even when called unusable
+    EXPECT_EQ(answers[2], ojson({{"ok", nullptr}})) << c.standing;
+    EXPECT_EQ(read_file(scratch.notes() / "library.json"), "{}");
+  }
+}
+
+// One byte that is not UTF-8 in library.json reads as U+FFFD, so the rest of the library (its ids
+// above all) still reads; settings.json stays a read failure.
+TEST_F(RootFiles, LibraryIndexBytesThatAreNotUtf8ReadAsReplacementCharacters) {
+  write_file(home.notes() / "library.json", "{\"name\":\"Caf\xC3\",\"id\":\"nb-1\"}");
+  EXPECT_EQ(home.invoke("read_library_index").json(), "{\"name\":\"Caf\xEF\xBF\xBD\",\"id\":\"nb-1\"}");
+}
+
 TEST_F(RootFiles, ReadAnswersTheStoredTextOrAReadFailure) {
   write_file(home.notes() / "library.json", "not json at all");
   EXPECT_EQ(home.invoke("read_library_index").json(), "not json at all");
