@@ -106,20 +106,23 @@ abstract class FormView implements NodeView {
   ) {
     this.dom = document.createElement("div");
     this.dom.contentEditable = "false";
-    // Ctrl+Enter goes on in a new paragraph below the block, Ctrl+End to the end of the note: the
-    // keyboard never stays caught in a block's fields, even in a block that ends the note. A field of
-    // several lines first takes Ctrl+End to its own end, as any text box does.
+    // Ctrl+Enter goes on in a new paragraph below the block, Ctrl+End to the end of the note and
+    // Ctrl+Home to its start: the keyboard never stays caught in a block's fields, even in a block
+    // that ends the note. A field of several lines first takes Ctrl+End and Ctrl+Home to its own
+    // end and start, as any text box does.
     this.dom.addEventListener("keydown", (event) => {
       if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
-      if (event.key !== "Enter" && event.key !== "End") return;
-      // A table cell of several lines took Ctrl+End to its own end.
-      if (event.key === "End" && event.defaultPrevented) return;
+      if (event.key !== "Enter" && event.key !== "End" && event.key !== "Home") return;
+      // A table cell of several lines took the key to its own end or start.
+      if (event.key !== "Enter" && event.defaultPrevented) return;
       const field = event.target;
       if (event.key === "End" && field instanceof HTMLTextAreaElement && field.selectionEnd < field.value.length)
         return;
+      if (event.key === "Home" && field instanceof HTMLTextAreaElement && field.selectionStart > 0) return;
       event.preventDefault();
       if (event.key === "Enter") this.leaveBelow(true);
-      else this.leaveToEnd();
+      else if (event.key === "End") this.leaveToEnd();
+      else this.leaveToStart(event);
     });
   }
 
@@ -151,6 +154,18 @@ abstract class FormView implements NodeView {
     if (last && !last.isTextblock && !this.readOnly) tr.insert(tr.doc.content.size, schema.nodes.paragraph.create());
     this.view.focus();
     this.view.dispatch(tr.setSelection(TextSelection.atEnd(tr.doc)).scrollIntoView());
+  }
+
+  /**
+   * The caret to the start of the note, as Ctrl+Home in the note's own text puts it (a note drawn
+   * near the view only draws its first line first); never a change to the note.
+   */
+  protected leaveToStart(event: KeyboardEvent): void {
+    this.view.focus();
+    if (this.view.someProp("handleKeyDown", (handle) => handle(this.view, event))) return;
+    const { doc } = this.view.state;
+    const start = Selection.findFrom(doc.resolve(0), 1, true) ?? Selection.atStart(doc);
+    this.view.dispatch(this.view.state.tr.setSelection(start).scrollIntoView());
   }
 
   protected abstract field(node: PmNode): string;

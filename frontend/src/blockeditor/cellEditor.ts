@@ -83,6 +83,16 @@ const enterInCell: Command = (state, dispatch) => {
   return enter(state, dispatch);
 };
 
+/** The caret to the end or start of a cell of several lines; false there, or in a cell of one line. */
+const toCellEdge =
+  (end: boolean): Command =>
+  (state, dispatch) => {
+    const edge = end ? Selection.atEnd(state.doc) : Selection.atStart(state.doc);
+    if (state.doc.childCount < 2 || state.selection.eq(edge)) return false;
+    dispatch?.(state.tr.setSelection(edge));
+    return true;
+  };
+
 /** Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y (Cmd on a Mac). */
 function isHistoryKey(event: KeyboardEvent): boolean {
   const letter = event.key.toLowerCase();
@@ -155,14 +165,10 @@ export class CellEditor {
             Enter: enterInCell,
             // A cell's lines are its own lines: a break inside one would read back as two.
             "Shift-Enter": enterInCell,
-            // In a cell of several lines Ctrl+End goes to the cell's end first, as in any box of lines,
-            // and from there out of the table.
-            "Mod-End": (state, dispatch) => {
-              const end = Selection.atEnd(state.doc);
-              if (state.doc.childCount < 2 || state.selection.eq(end)) return false;
-              dispatch?.(state.tr.setSelection(end));
-              return true;
-            },
+            // In a cell of several lines Ctrl+End and Ctrl+Home go to the cell's end and start first, as
+            // in any box of lines, and from there to the note's end and start.
+            "Mod-End": toCellEdge(true),
+            "Mod-Home": toCellEdge(false),
           }),
           blockInputRules(true),
           // The note's own keys; undo and redo fall through to the note, whose history holds the cell.

@@ -63,6 +63,37 @@ class KeyboardPathsTest(RealKeysTest):
         self.wait_file(lambda p, text: p == path and re.search(r"</table><p[^>]*>between</p><p[^>]*>after end</p>$", text.rstrip()))
         self.assertEqual(self.text(self.css('.be-table .be-cell-input[data-cell="3"]')), "Lyon")
 
+    def test_ctrl_home_from_a_cell_goes_to_the_start_of_the_note(self):
+        document = self.new_note("trips", "top line")
+        document.send_keys(Keys.END, Keys.ENTER)
+        self.paste(TABLE)
+        path = self.wait_file(lambda p, text: p.endswith("trips.md") and "Lyon" in text and "top line" in text)
+        self.assertTrue(self.wait_until(lambda: self.all('.be-table .be-cell-input[data-cell="3"]')), "no table")
+        before = self.read(path)
+        # From a cell of one line, in the table's last row: nothing is added after the table, the
+        # caret is at the note's first letter.
+        self.click_cell(3)
+        self.press("ctrl+Home")
+        self.assertTrue(self.wait_until(lambda: self.focused("e.classList.contains('be-editor')")), "Ctrl+Home stayed in the table")
+        self.type("S")
+        expected = before.replace(">top line<", ">Stop line<", 1)
+        self.assertNotEqual(expected, before)
+        self.wait_file(lambda p, text: p == path and text == expected)
+        # From a cell of two lines: its own start first, then the note's.
+        self.click_cell(2)
+        self.press("End", "Return")
+        self.type("two")
+        self.wait_file(lambda p, text: p == path and "two" in text)
+        self.press("ctrl+Home")
+        self.type("A")
+        self.wait_file(lambda p, text: p == path and ">AMon<" in text)
+        self.press("ctrl+Home")
+        self.assertTrue(self.wait_until(lambda: self.focused("e.classList.contains('be-editor')")), "Ctrl+Home stayed in the table")
+        self.type("B")
+        self.wait_file(lambda p, text: p == path and ">BStop line<" in text and ">AMon<" in text)
+        # Nothing after the table came or went.
+        self.assertEqual(self.read(path).split("</table>")[1:], before.split("</table>")[1:])
+
     def test_undo_from_the_find_bar_takes_back_a_replace(self):
         self.new_note("pets", "a cat and a cat")
         path = self.wait_file(lambda p, text: p.endswith("pets.md") and "a cat and a cat" in text)
