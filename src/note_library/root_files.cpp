@@ -103,7 +103,8 @@ fs::path damaged_copy_name(const fs::path& root, std::string_view name, int atte
 // not UTF-8, or larger than a save may write), or that the page cannot use as it stands
 // (`unusable`: written by a later version, records it had to rebuild), is the only record of what
 // it held: it is kept beside it under a name of its own before a new one replaces it. A file this
-// process wrote last is passed over unread. Answers the copy's file name, if one was made.
+// process wrote or kept aside last is passed over unread. Answers the copy's file name, if one was
+// made.
 std::optional<std::string> keep_damaged_copy(const fs::path& root, std::string_view name, std::size_t cap,
                                              bool unusable = false) {
   auto fd = platform::open_beneath(root, name, O_RDONLY | O_NOFOLLOW);
@@ -124,6 +125,8 @@ std::optional<std::string> keep_damaged_copy(const fs::path& root, std::string_v
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path copy = damaged_copy_name(root, name, attempt);
     if (::link((root / name).c_str(), copy.c_str()) == 0) {
+      // Kept once: the saves that follow pass it over as a file of this run's.
+      remember_written(root, name);
       auto copy_name = path_to_text(copy.filename());
       log_diagnostic(fmt::format("{} could not be used as it stands; it is kept as {}", name, copy_name));
       return copy_name;
