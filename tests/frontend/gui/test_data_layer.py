@@ -257,48 +257,57 @@ class DataLayerTest(unittest.TestCase):
                  ("a byte that is not UTF-8", bad_byte)]
         for label, standing in cases:
             with self.subTest(label):
-                before = {name for name in os.listdir(self.notes) if name.startswith("library.json.damaged-")}
-                with open(os.path.join(self.notes, "library.json"), "wb") as handle:
-                    handle.write(standing)
-                shutil.rmtree(os.path.join(self.home.path, ".local", "share", "com.pemro.notes"), ignore_errors=True)
-                self.start()
-                state = self.data("""
-                    const d = window.__tovrinData;
-                    const notes = d.state().notebooks.flatMap(nb => nb.folders.flatMap(f => f.notes));
-                    const texts = await d.noteTexts(notes.map(n => n.id));
-                    return {tagged: notes.filter(n => (n.tagIds ?? []).includes("t-urgent")).map(n => [n.id, texts[n.id]]).sort(),
-                            tags: d.tags().map(t => t.name), quick: d.quickNotes().map(q => [q.id, q.title])};""")
-                self.assertEqual(state, {"tagged": sorted([[ids["plan"], "<p>Plan: ship it</p>"], [ids["seeds"], "<p>Tomatoes</p>"]]),
-                                         "tags": ["urgent"], "quick": [["q-keep", "Keep this"]]})
-                # On screen: the tag in the side bar, counting its two notes.
-                self.wait_for(lambda: self.driver.execute_script(
-                    "return document.querySelector('.tag-row[data-tag-id=\"t-urgent\"] .row-count')?.textContent") == "2",
-                    "the tag with its two notes in the side bar")
-                # The file as it stood is kept beside it before the first write, and the notice names it.
+                try:
+                    self.start_on_library_index(ids, label, standing)
+                finally:
+                    self.stop()
 
-                def kept():
-                    copies = {name for name in os.listdir(self.notes) if name.startswith("library.json.damaged-")} - before
-                    text = self.file("library.json") or ""
-                    return copies if copies and json_text(text) and json.loads(text)["version"] == 1 else None
-                copies = self.wait_for(kept, "library.json written anew beside its copy", timeout=30)
-                self.assertEqual(len(copies), 1, copies)
-                copy = copies.pop()
-                with open(os.path.join(self.notes, copy), "rb") as handle:
-                    self.assertEqual(handle.read(), standing)
-                notices = self.data("return window.__tovrinData.raisedNotices();")
-                self.assertIn({"copy": copy}, [n["params"] for n in notices if n["title"] == "noticeLibraryIndexKeptTitle"])
-                save_x_screens(self.driver, "library-kept-" + label.replace(" ", "-"))
-                written = json.loads(self.file("library.json"))
-                self.assertEqual([t["id"] for t in written["tags"]], ["t-urgent"])
-                self.assertEqual([q["id"] for q in written["quickNotes"]["items"]], ["q-keep"])
-                listed = {n["id"]: n.get("tagIds") for nb in written["notebooks"] for s in nb["sections"] for n in s["notes"]}
-                self.assertEqual((listed[ids["plan"]], listed[ids["seeds"]]), (["t-urgent"], ["t-urgent"]))
-                if label == "version 2":
-                    self.assertEqual(written["sync"], {"peer": "laptop"})
-                if label == "a notebook without an id":
-                    shapes = [[nb["name"], nb.get("color"), [s["name"] for s in nb["sections"]]] for nb in written["notebooks"]]
-                    self.assertIn(["Loose", "#123456", ["S"]], shapes)
-                self.stop()
+    def start_on_library_index(self, ids, label, standing):
+        """Starts on `standing` as library.json with the browser storage lost, and finds the tagged notes,
+        the tag, the quick note and their ids again, on screen and in the library.json written after it."""
+        before = {name for name in os.listdir(self.notes) if name.startswith("library.json.damaged-")}
+        with open(os.path.join(self.notes, "library.json"), "wb") as handle:
+            handle.write(standing)
+        shutil.rmtree(os.path.join(self.home.path, ".local", "share", "com.pemro.notes"), ignore_errors=True)
+        self.start()
+        state = self.data("""
+            const d = window.__tovrinData;
+            const notes = d.state().notebooks.flatMap(nb => nb.folders.flatMap(f => f.notes));
+            const texts = await d.noteTexts(notes.map(n => n.id));
+            return {tagged: notes.filter(n => (n.tagIds ?? []).includes("t-urgent")).map(n => [n.id, texts[n.id]]).sort(),
+                    tags: d.tags().map(t => t.name), quick: d.quickNotes().map(q => [q.id, q.title])};""")
+        self.assertEqual(state, {"tagged": sorted([[ids["plan"], "<p>Plan: ship it</p>"], [ids["seeds"], "<p>Tomatoes</p>"]]),
+                                 "tags": ["urgent"], "quick": [["q-keep", "Keep this"]]})
+        # On screen: the tag in the side bar, counting its two notes.
+        self.wait_for(lambda: self.driver.execute_script(
+            "return document.querySelector('.tag-row[data-tag-id=\"t-urgent\"] .row-count')?.textContent") == "2",
+            "the tag with its two notes in the side bar")
+        # The file as it stood is kept beside it before the first write, and the notice names it.
+
+        def kept():
+            copies = {name for name in os.listdir(self.notes) if name.startswith("library.json.damaged-")} - before
+            with open(os.path.join(self.notes, "library.json"), "rb") as handle:
+                now = handle.read()
+            return copies if copies and now != standing and json_text(now.decode()) else None
+        copies = self.wait_for(kept, "library.json written anew beside its copy", timeout=30)
+        self.assertEqual(len(copies), 1, copies)
+        copy = copies.pop()
+        with open(os.path.join(self.notes, copy), "rb") as handle:
+            self.assertEqual(handle.read(), standing)
+        notices = self.data("return window.__tovrinData.raisedNotices();")
+        self.assertIn({"copy": copy}, [n["params"] for n in notices if n["title"] == "noticeLibraryIndexKeptTitle"])
+        save_x_screens(self.driver, "library-kept-" + label.replace(" ", "-"))
+        written = json.loads(self.file("library.json"))
+        self.assertEqual(written["version"], 1)
+        self.assertEqual([t["id"] for t in written["tags"]], ["t-urgent"])
+        self.assertEqual([q["id"] for q in written["quickNotes"]["items"]], ["q-keep"])
+        listed = {n["id"]: n.get("tagIds") for nb in written["notebooks"] for s in nb["sections"] for n in s["notes"]}
+        self.assertEqual((listed[ids["plan"]], listed[ids["seeds"]]), (["t-urgent"], ["t-urgent"]))
+        if label == "version 2":
+            self.assertEqual(written["sync"], {"peer": "laptop"})
+        if label == "a notebook without an id":
+            shapes = [[nb["name"], nb.get("color"), [s["name"] for s in nb["sections"]]] for nb in written["notebooks"]]
+            self.assertIn(["Loose", "#123456", ["S"]], shapes)
 
     def test_a_note_moved_on_disk_is_found_again(self):
         ids = self.make_library()

@@ -87,7 +87,8 @@ class KeyboardPathsTest(RealKeysTest):
         self.press("ctrl+Home")
         self.type("A")
         self.wait_file(lambda p, text: p == path and ">AMon<" in text)
-        self.press("ctrl+Home")
+        # After the "A" the caret is past the cell's start again: the first press goes there.
+        self.press("ctrl+Home", "ctrl+Home")
         self.assertTrue(self.wait_until(lambda: self.focused("e.classList.contains('be-editor')")), "Ctrl+Home stayed in the table")
         self.type("B")
         self.wait_file(lambda p, text: p == path and ">BStop line<" in text and ">AMon<" in text)
