@@ -43,7 +43,7 @@ constexpr CommandEntry kCommands[] = {
 #undef TOVRIN_OPTIONAL
 #undef TOVRIN_ARG
 
-static_assert(std::size(kCommands) == 61);
+static_assert(std::size(kCommands) == 62);
 
 }  // namespace
 
