@@ -291,6 +291,35 @@ class OneNoteImportsTest(ImportSuite):
         self.assertTrue(self.wait_until(lambda: self.all('.toast[data-notice="importsDoneTitle"]'), 20))
         self.assertEqual(len(once()), len(alone), once())
 
+    def test_the_review_names_what_will_not_come_in_in_either_language(self):
+        fixtures = os.path.join(FIXTURES, "onenote")
+        if not os.path.isdir(fixtures):
+            self.skipTest(f"the OneNote samples {fixtures} are absent (TOVRIN_FIXTURES_DIR)")
+        book = os.path.join(self.source, "Short")
+        shutil.copytree(os.path.join(fixtures, "libmson-sample-text"), book)
+        os.remove(os.path.join(book, "Neuer Abschnitt 1.one"))
+        self.new_notebook("short")
+        before = self.note_files()
+        self.onenote_import([os.path.join(book, "Notizbuch öffnen.onetoc2")])
+        titles = self.review_titles()
+        expected = {
+            "en": ("Not imported (1)", "Notizbuch öffnen.onetoc2 › Neuer Abschnitt 1.one: "
+                   "the notebook lists this section, but it is not in the notebook's folder"),
+            "ar": ("لم يُستورد (1)",
+                   "Notizbuch öffnen.onetoc2 › Neuer Abschnitt 1.one: يذكر دفتر الملاحظات هذا القسم، لكنه غير موجود في مجلده"),
+        }
+        for language, theme in (("ar", "light"), ("en", "dark")):
+            self.look(language, theme)
+            shown = lambda: [self.text(self.css(".import-not-imported summary")),  # noqa: E731
+                             *[self.text(li) for li in self.all(".import-not-imported li")]]
+            self.assertTrue(self.wait_until(lambda: shown() == list(expected[language]), 10), shown())
+            x_screenshot(f"onenote-review-not-imported-{theme}-{language}.png")
+        self.confirm()
+        short = lambda: [p for p in self.note_files() if p.startswith("short/") and p not in before]  # noqa: E731
+        self.assertTrue(self.wait_until(lambda: len(short()) == len(titles), 30), short())
+        toast, _lines = self.error_notice()
+        self.assertTrue(self.wait_until(lambda: expected["en"][1] in self.text(toast), 10), self.text(toast))
+
     def test_cancel_while_the_only_file_is_read_opens_no_review_and_adds_nothing(self):
         sample = os.path.join(FIXTURES, "onenote", "libmson-sample-picture")
         if not os.path.isdir(sample):

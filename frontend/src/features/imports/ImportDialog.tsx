@@ -192,7 +192,8 @@ function Review({ items: initial }: { items: ImportItem[] }) {
   const [duplicates, setDuplicates] = useState(false);
   const failures = useImportSession((s) => s.failures);
   const skipped = useImportSession((s) => s.skipped);
-  const notImported = useMemo(() => notImportedLines(failures, skipped), [failures, skipped]);
+  const language = useStore((s) => s.language);
+  const notImported = useMemo(() => notImportedLines(failures, skipped, language), [failures, skipped, language]);
   const chosen = items.filter((i) => i.included).map((i) => i.item);
   const conflictIndices = new Set(findTitleConflicts(chosen, placement, existing));
   const chosenIndex = new Map(items.filter((i) => i.included).map((i, n) => [i, n]));
@@ -367,9 +368,7 @@ function Review({ items: initial }: { items: ImportItem[] }) {
           <summary>{`${t("importsReviewNotImported")} (${notImported.length})`}</summary>
           <ul>
             {notImported.map((line, n) => (
-              <li key={n} dir="auto">
-                {line}
-              </li>
+              <li key={n}>{line}</li>
             ))}
           </ul>
         </details>

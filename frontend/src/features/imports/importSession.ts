@@ -7,7 +7,7 @@ import { placeImport, type ImportItem, type Placement } from "../../library/impo
 import { useStore } from "../../store";
 import { LINE_TAG_ICONS } from "../../store/lineTags";
 import type { LineTag } from "../../store/types";
-import { translate, type StringKey } from "../../strings";
+import { translate, type Language, type StringKey } from "../../strings";
 import { fileSizeText, type ForeignOptions } from "../../blockeditor/importConvert";
 import { extensionOf, keepSectionsApart, withStoredImages } from "./importFiles";
 import { afterNextFrame, measure } from "../../blockeditor/importWalk";
@@ -85,8 +85,7 @@ function closeEarlierNotices(): void {
 
 const REASONS = ["type", "tooLarge", "hidden", "deep", "unreadable", "link"] as const;
 const capitalised = <W extends string>(word: W) => (word.charAt(0).toUpperCase() + word.slice(1)) as Capitalize<W>;
-function skippedLines(skipped: PassedOver[]): string[] {
-  const language = useStore.getState().language;
+function skippedLines(skipped: PassedOver[], language = useStore.getState().language): string[] {
   return skipped.map((s) => {
     const reason = (REASONS as readonly string[]).includes(s.reason)
       ? translate(language, `importsReason${capitalised(s.reason as (typeof REASONS)[number])}`)
@@ -179,8 +178,7 @@ const FAILURE_REASONS = {
 // OneNote; after the damaged sections of a notebook folder (copied from a synced folder rather than
 // exported, most likely) the same advice follows once for the notebook, unless a file's line gave
 // it. A package is an export already, and a missing section is not helped by one: no advice.
-function failureLines(failures: Failure[]): string[] {
-  const language = useStore.getState().language;
+function failureLines(failures: Failure[], language = useStore.getState().language): string[] {
   const lines = failures.map(
     (f) => `${f.name}: ${f.reason ? translate(language, FAILURE_REASONS[f.reason], f.params) : f.error}`,
   );
@@ -191,8 +189,8 @@ function failureLines(failures: Failure[]): string[] {
 }
 
 /** What the review says was not imported: each file, section or page that could not be read, then each file passed over. */
-export function notImportedLines(failures: Failure[], skipped: PassedOver[]): string[] {
-  return [...failureLines(failures), ...skippedLines(skipped)];
+export function notImportedLines(failures: Failure[], skipped: PassedOver[], language: Language): string[] {
+  return [...failureLines(failures, language), ...skippedLines(skipped, language)];
 }
 
 // How many notebooks the sections that could not be read belong to.
