@@ -43,7 +43,7 @@ std::string whole_folder_answer(const fs::path& input, const Scratch& scratch) {
     return "Failed to convert OneNote file: " + failed->message;
   auto sections = html::read_converted_output(out.string());
   Sections all = sections ? std::move(sections.value()) : Sections{};
-  for (const auto& lost : unreadable) all.push_back({lost.name, {}, "?", {}});
+  for (const auto& lost : unreadable) all.push_back({lost.name, {}, "?", {}, {}});
   return sections_json(std::move(all)).dump();
 }
 
