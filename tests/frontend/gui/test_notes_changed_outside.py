@@ -120,11 +120,13 @@ class NotesChangedOutsideTest(RealKeysTest):
 
     def test_appended_and_replaced_while_shown(self):
         self.open_note("Hour", "n-hour")
+        self.focus_end_of_note()
         appended = "<p>EXTERNAL EDIT while shown.</p>"
         self.append_outside(appended)
         self.wait_shown("n-hour", "EXTERNAL EDIT while shown.")
-        self.type_at_end(" after")
-        self.assert_file_is(HOUR_TEXT + appended.replace("shown.", "shown. after"), "shown. after")
+        # The caret stayed where it was, at the end of the second line.
+        self.type(" after")
+        self.assert_file_is(HOUR_TEXT.replace("line 2.", "line 2. after") + appended, "line 2. after")
 
         replaced = "<p>Replaced while shown.</p>"
         self.replace_outside(replaced)

@@ -8,6 +8,7 @@ import { loadNoteTexts, textHeld } from "../../library/noteTexts";
 import { onBeforeFileText } from "../../library/outsideChanges";
 import { useStore } from "../../store";
 import { mountNoteEditor, type NoteEditorHandle } from "./editorSurface";
+import type { EditorCaret } from "../../blockeditor/types";
 import { caretRequested, closedEditor, editorClosing, registerOpenEditor } from "./openEditors";
 import { wireEditorSession, type EditorSessionWiring } from "../../library";
 import { keysTaken, typingInto } from "../../host/bridge";
@@ -131,8 +132,14 @@ export function NoteBody({
         if (!caretRequested(noteId)) void resumeAt(noteId, mounted.editor, () => cancelled || edited);
         unregister = registerOpenEditor(noteId, mounted.editor);
         // Typing still in the editor reaches the note before the note takes its file's text.
+        // The caret stays in its line when the note takes its file's text, while the person types there.
+        let caretKept: EditorCaret | null = null;
         stopFileText = onBeforeFileText((id) => {
-          if (id === noteId) mounted.editor.flushChange();
+          if (id !== noteId) return;
+          mounted.editor.flushChange();
+          caretKept = element.contains(document.activeElement) ? mounted.editor.caret() : null;
+          // The note takes the text at once after this, or not at all.
+          queueMicrotask(() => (caretKept = null));
         });
         if (editorRef) editorRef.current = mounted;
         setReady(true);
@@ -143,6 +150,9 @@ export function NoteBody({
           if (text !== undefined && text !== lastText.current) {
             lastText.current = text;
             mounted.setText(text);
+            if (caretKept)
+              mounted.editor.setCaret({ blockId: caretKept.blockId, offset: caretKept.offset }, { focus: true });
+            caretKept = null;
           }
         });
       },
