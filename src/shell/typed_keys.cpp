@@ -4,6 +4,9 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,13 +23,14 @@ namespace tovrin::shell {
 namespace {
 
 constexpr const char* kJournalName = "unsaved-typing.json";
-// Where a journal that cannot be read goes, out of the way of the next start.
-constexpr const char* kDamagedName = "unsaved-typing.damaged.json";
+// A journal that cannot be used as it stands is kept beside it under this name and the time, out
+// of the way of the next start: the only record of what it held.
+constexpr std::string_view kDamagedPrefix = "unsaved-typing.json.damaged-";
 // Far more than a person types between two saves; a larger file is not ours, and the writer keeps
 // under it too.
 constexpr std::size_t kJournalCap = std::size_t{16} << 20;
-// More Backspaces or line breaks in a row than a person makes between two saves: a larger count
-// is damage, and each one is a key the page makes again.
+// More Backspaces or line breaks in a row than a person makes between two saves: the writer goes
+// on in a new step past it, so a larger count in one step is damage.
 constexpr std::uint64_t kStepCountCap = 5'000;
 // Stands in for a byte that is not UTF-8, so that the entry holding it can be told and left out
 // (a noncharacter: no key or paste gives it).
@@ -92,7 +96,7 @@ void add_step(std::vector<TypingStep>& steps, const KeyEffect& effect) {
   if (*kind == TypingStep::Kind::erase && after_text) {
     erase_last_character(last->text);
     if (last->text.empty()) steps.pop_back();
-  } else if (last && last->kind == *kind) {
+  } else if (last && last->kind == *kind && last->count < kStepCountCap) {
     ++last->count;
   } else {
     steps.push_back({*kind, {}, 1});
@@ -118,25 +122,23 @@ std::uint64_t count_of(const nlohmann::json& entry, const char* name) {
   return value.is_number_unsigned() ? value.get<std::uint64_t>() : 0;
 }
 
-// A step's count, cut to what can be typed (`capped` tells when it was).
-std::uint64_t step_count(const nlohmann::json& step, const char* name, bool& capped) {
+// A step's count, or none when it is past what the writer puts in one step: no keys typed it.
+std::optional<std::uint64_t> step_count(const nlohmann::json& step, const char* name) {
   const auto count = count_of(step, name);
-  if (count <= kStepCountCap) return count;
-  capped = true;
-  return kStepCountCap;
+  if (count > kStepCountCap) return std::nullopt;
+  return count;
 }
 
 // An entry's steps as written, or none when one is not a step; an entry of an earlier form has
 // the characters it erased on either side and its text instead.
-std::optional<nlohmann::json> steps_of(const nlohmann::json& entry, bool& capped) {
+std::optional<nlohmann::json> steps_of(const nlohmann::json& entry) {
   const auto steps = entry.value("steps", nlohmann::json());
   if (steps.is_null()) {
-    if (!entry.value("text", nlohmann::json()).is_string()) return std::nullopt;
+    const auto before = step_count(entry, "eraseBefore"), after = step_count(entry, "eraseAfter");
+    if (!entry.value("text", nlohmann::json()).is_string() || !before || !after) return std::nullopt;
     nlohmann::json earlier = nlohmann::json::array();
-    if (auto before = step_count(entry, "eraseBefore", capped)) {
-      earlier.push_back({{"erase", "before"}, {"count", before}});
-    }
-    if (auto after = step_count(entry, "eraseAfter", capped)) earlier.push_back({{"erase", "after"}, {"count", after}});
+    if (*before) earlier.push_back({{"erase", "before"}, {"count", *before}});
+    if (*after) earlier.push_back({{"erase", "after"}, {"count", *after}});
     if (const auto& text = entry["text"]; !text.get_ref<const std::string&>().empty()) {
       earlier.push_back({{"text", text}});
     }
@@ -154,15 +156,17 @@ std::optional<nlohmann::json> steps_of(const nlohmann::json& entry, bool& capped
       read.push_back({{"paste", pasted}});
       continue;
     }
-    if (const auto breaks = step_count(step, "softBreak", capped)) {
-      read.push_back({{"softBreak", breaks}});
+    if (step.contains("softBreak")) {
+      const auto breaks = step_count(step, "softBreak");
+      if (!breaks || *breaks == 0) return std::nullopt;
+      read.push_back({{"softBreak", *breaks}});
       continue;
     }
     const auto erase = step.value("erase", nlohmann::json());
     const bool known = std::ranges::any_of(kErasureNames, [&](const auto& name) { return erase == name.second; });
-    const auto count = step_count(step, "count", capped);
-    if (!known || count == 0) return std::nullopt;
-    read.push_back({{"erase", erase}, {"count", count}});
+    const auto count = step_count(step, "count");
+    if (!known || !count || *count == 0) return std::nullopt;
+    read.push_back({{"erase", erase}, {"count", *count}});
   }
   return read;
 }
@@ -391,31 +395,85 @@ std::optional<std::string> write_typing_journal(const std::filesystem::path& fol
   return std::nullopt;
 }
 
+// The journal's entries as written (none when there is no journal), or why it cannot be read.
+std::expected<nlohmann::json, std::string> load_journal(const std::filesystem::path& folder) {
+  auto text = platform::read_bounded(folder / kJournalName, kJournalCap);
+  if (!text) {
+    if (text.error().not_found()) return nlohmann::json::array();
+    return std::unexpected(text.error().reason());
+  }
+  auto parsed = nlohmann::json::parse(with_broken_bytes_marked(*text), nullptr, false);
+  if (!parsed.is_array()) return std::unexpected(std::string("it is not a list of entries"));
+  return parsed;
+}
+
+// Moves the journal, as it is, out of the way under a name of its own; where it went, or none
+// when it could not be moved (it is then removed, so that its damage is not met again).
+std::optional<std::filesystem::path> set_aside(const std::filesystem::path& folder) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    const auto copy =
+        folder / (std::string(kDamagedPrefix) + stamp + (attempt > 1 ? "-" + std::to_string(attempt) : ""));
+    const auto moved = platform::rename_no_replace(folder / kJournalName, copy);
+    if (moved) return copy;
+    if (moved.error() != EEXIST) break;
+  }
+  std::error_code error;
+  std::filesystem::remove(folder / kJournalName, error);
+  return std::nullopt;
+}
+
+// The journal's word of a copy set aside and of the entries left out of it, kept with the entries
+// so that it is said at every start until the journal is cleared.
+nlohmann::json aside_word(const std::filesystem::path& copy, std::uint64_t left_out) {
+  return {{"setAside", copy.filename().string()}, {"leftOut", left_out}};
+}
+
+bool is_aside_word(const nlohmann::json& entry) { return entry.is_object() && entry.contains("setAside"); }
+
+// The copy a word names: one of the journal's own beside it, nothing else.
+std::optional<std::filesystem::path> aside_copy(const std::filesystem::path& folder, const nlohmann::json& word) {
+  const auto name = word.value("setAside", nlohmann::json());
+  if (!name.is_string()) return std::nullopt;
+  const auto& text = name.get_ref<const std::string&>();
+  if (!text.starts_with(kDamagedPrefix) || text.find('/') != std::string::npos) return std::nullopt;
+  return folder / text;
+}
+
 // The entry as read, or none when it cannot be used.
-std::optional<nlohmann::json> read_entry(const nlohmann::json& entry, std::size_t index, bool& capped) {
+std::optional<nlohmann::json> read_entry(const nlohmann::json& entry, std::size_t index) {
   if (!entry.is_object() || !entry.value("noteId", nlohmann::json()).is_string()) return std::nullopt;
   if (journal_text(entry).find(kBrokenByte) != std::string::npos) return std::nullopt;
-  auto steps = steps_of(entry, capped);
+  auto steps = steps_of(entry);
   if (!steps) return std::nullopt;
+  const bool title = entry.value("field", nlohmann::json()) == "title";
+  TypingPlace place{.title = title,
+                    .line = count_of(entry, "line"),
+                    .offset = count_of(entry, "offset"),
+                    .cell = count_of(entry, "cell"),
+                    .cell_line = count_of(entry, "cellLine"),
+                    .end_line = count_of(entry, "endLine"),
+                    .end = count_of(entry, "end")};
+  // A part of the text selected is one that ends after its start: the first key typed there
+  // takes it away, and an empty one taken away would take the character before the caret.
+  if (!title && (place.cell > 0 || !replaces_selection(place))) place.end_line = place.end = 0;
   // An entry of an earlier form, with no place, goes at the note's end; one with no id is known by
   // its place in the file, kept with it from here on.
   const auto id = entry.value("id", nlohmann::json());
   return nlohmann::json{{"id", id.is_string() && !id.empty() ? id : nlohmann::json("entry-" + std::to_string(index))},
                         {"noteId", entry["noteId"]},
-                        {"field", entry.value("field", nlohmann::json()) == "title" ? "title" : "body"},
-                        {"line", count_of(entry, "line")},
-                        {"offset", count_of(entry, "offset")},
-                        {"endLine", count_of(entry, "endLine")},
-                        {"end", count_of(entry, "end")},
-                        {"cell", count_of(entry, "cell")},
-                        {"cellLine", count_of(entry, "cellLine")},
+                        {"field", title ? "title" : "body"},
+                        {"line", place.line},
+                        {"offset", place.offset},
+                        {"endLine", place.end_line},
+                        {"end", place.end},
+                        {"cell", place.cell},
+                        {"cellLine", place.cell_line},
                         {"steps", std::move(*steps)}};
-}
-
-void set_aside(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::rename(folder / kJournalName, folder / kDamagedName, error);
-  if (error) std::filesystem::remove(folder / kJournalName, error);
 }
 
 }  // namespace
@@ -423,7 +481,11 @@ void set_aside(const std::filesystem::path& folder) {
 std::optional<std::string> add_to_typing_journal(const std::filesystem::path& folder,
                                                  const std::vector<UnsavedTyping>& typing) {
   if (typing.empty()) return std::nullopt;
-  nlohmann::json entries = read_typing_journal(folder);
+  // What is there stays as written: the next start reads it, and says what it cannot use.
+  auto found = load_journal(folder);
+  nlohmann::json entries = nlohmann::json::array();
+  if (found) entries = std::move(*found);
+  else if (auto copy = set_aside(folder)) entries.push_back(aside_word(*copy, 0));
   // The reader takes no more than the cap: what would not fit is left out, and said so.
   std::size_t size = journal_text(entries).size();
   std::size_t left_out = 0;
@@ -456,43 +518,70 @@ std::optional<std::string> add_to_typing_journal(const std::filesystem::path& fo
          " runs of typing left out";
 }
 
-nlohmann::json read_typing_journal(const std::filesystem::path& folder,
-                                   const std::function<void(const std::string&)>& log) {
+TypingJournalRead read_typing_journal(const std::filesystem::path& folder,
+                                      const std::function<void(const std::string&)>& log) {
   auto say = [&](const std::string& what) {
     if (log) log(what);
   };
-  nlohmann::json entries = nlohmann::json::array();
-  auto text = platform::read_bounded(folder / kJournalName, kJournalCap);
-  if (!text) {
-    if (text.error().not_found()) return entries;
-    say("The unsaved typing journal could not be read (" + text.error().reason() + "): set aside");
-    set_aside(folder);
-    return entries;
+  TypingJournalRead read;
+  const auto found = load_journal(folder);
+  if (!found) {
+    const auto copy = set_aside(folder);
+    say("The unsaved typing journal cannot be read (" + found.error() +
+        "): " + (copy ? "kept as " + copy->string() : "removed, as it could not be moved aside"));
+    if (!copy) return read;
+    read.set_aside.push_back(*copy);
+    if (auto failed = write_typing_journal(folder, nlohmann::json::array({aside_word(*copy, 0)}))) {
+      say("The unsaved typing journal could not be written again: " + *failed);
+    }
+    return read;
   }
-  const auto parsed = nlohmann::json::parse(with_broken_bytes_marked(*text), nullptr, false);
-  if (!parsed.is_array()) {
-    say("The unsaved typing journal is damaged: set aside");
-    set_aside(folder);
-    return entries;
-  }
-  bool capped = false;
-  std::size_t left_out = 0;
+  nlohmann::json words = nlohmann::json::array();
+  std::uint64_t damaged = 0;
   bool named = true;
-  for (std::size_t i = 0; i < parsed.size(); ++i) {
-    auto entry = read_entry(parsed[i], i, capped);
-    if (!entry) {
-      ++left_out;
+  for (std::size_t i = 0; i < found->size(); ++i) {
+    const auto& raw = (*found)[i];
+    if (is_aside_word(raw)) {
+      if (auto copy = aside_copy(folder, raw)) {
+        read.set_aside.push_back(*copy);
+        read.left_out += count_of(raw, "leftOut");
+        words.push_back(raw);
+      } else {
+        ++damaged;
+      }
       continue;
     }
-    if (!parsed[i].value("id", nlohmann::json()).is_string()) named = false;
-    entries.push_back(std::move(*entry));
+    auto entry = read_entry(raw, i);
+    if (!entry) {
+      ++damaged;
+      continue;
+    }
+    if (!raw.value("id", nlohmann::json()).is_string()) named = false;
+    read.entries.push_back(std::move(*entry));
   }
-  if (left_out == 0 && !capped && named) return entries;
-  if (left_out > 0) say("The unsaved typing journal had " + std::to_string(left_out) + " unusable entries: left out");
-  if (capped) say("The unsaved typing journal had counts past what can be typed: cut");
+  if (damaged == 0 && named) return read;
+  if (damaged > 0) {
+    read.left_out += damaged;
+    // The journal as found is the only record of what was left out: kept whole beside it.
+    const auto copy = set_aside(folder);
+    say("The unsaved typing journal had " + std::to_string(damaged) + " unusable entries: left out, the journal " +
+        (copy ? "kept as " + copy->string() : "not kept, as it could not be moved aside"));
+    if (copy) {
+      read.set_aside.push_back(*copy);
+      words.push_back(aside_word(*copy, damaged));
+    }
+  }
   // Mended on disk, so that the next start does not meet the damage again.
-  if (auto failed = write_typing_journal(folder, entries)) say("The unsaved typing journal stays damaged: " + *failed);
-  return entries;
+  nlohmann::json mended = read.entries;
+  for (auto& word : words) mended.push_back(std::move(word));
+  if (auto failed = write_typing_journal(folder, mended)) say("The unsaved typing journal stays damaged: " + *failed);
+  return read;
+}
+
+nlohmann::json typing_journal_answer(const TypingJournalRead& read) {
+  nlohmann::json set_aside = nlohmann::json::array();
+  for (const auto& copy : read.set_aside) set_aside.push_back(copy.string());
+  return {{"entries", read.entries}, {"leftOut", read.left_out}, {"setAside", std::move(set_aside)}};
 }
 
 void clear_typing_journal(const std::filesystem::path& folder) {

@@ -176,17 +176,29 @@ class TypedKeys {
 // Where the journal is kept: the application's data folder (none when no such folder exists).
 std::optional<std::filesystem::path> typing_journal_folder(const std::string& identifier);
 // The journal of unsaved typing in `folder`: entries added to those already there, as many as fit
-// in what the journal can hold (a note's id empty: a run whose note is not known). Answers what
-// went wrong, or was left out.
+// in what the journal can hold (a note's id empty: a run whose note is not known). Entries found
+// there are kept as they are, for the next start to read (and say what it could not use); a
+// journal that cannot be read at all is set aside first. Answers what went wrong, or was left out.
 std::optional<std::string> add_to_typing_journal(const std::filesystem::path& folder,
                                                  const std::vector<UnsavedTyping>& typing);
-// The journal's usable entries as the page reads them (an empty array when there is none): an
-// entry that is not one (a wrong field, a byte that is not UTF-8) is left out on its own, and a
-// count of keys no person types between two saves is cut to one that can be. A journal found
-// damaged so is written again with what could be read, so that its damage is met once; one that
-// cannot be read at all is moved aside. `log` hears what was left out.
-nlohmann::json read_typing_journal(const std::filesystem::path& folder,
-                                   const std::function<void(const std::string&)>& log = {});
+// What a start finds in the journal: its usable entries as the page reads them, how many entries
+// were left out as damaged, and where copies of the journal as it was found are kept.
+struct TypingJournalRead {
+  nlohmann::json entries = nlohmann::json::array();
+  std::uint64_t left_out = 0;
+  std::vector<std::filesystem::path> set_aside;
+  bool operator==(const TypingJournalRead&) const = default;
+};
+// Reads the journal. An entry that is not one (a wrong field, a byte that is not UTF-8, a count of
+// keys past what the writer ever writes in one step) is left out whole: none of it is typed, as a
+// part of it could reach saved text its keys never reached. A journal found damaged so is set aside
+// as it was and written again with what could be used and a word of what was left out, so that its
+// damage is met once and said until the journal is cleared; one that cannot be read at all is set
+// aside whole. `log` hears what was left out.
+TypingJournalRead read_typing_journal(const std::filesystem::path& folder,
+                                      const std::function<void(const std::string&)>& log = {});
+// The page's answer: {"entries", "leftOut", "setAside": [paths]}.
+nlohmann::json typing_journal_answer(const TypingJournalRead& read);
 // Removes the journal once its entries are back in their notes.
 void clear_typing_journal(const std::filesystem::path& folder);
 

@@ -97,9 +97,9 @@ void answer_typed_keys(Shell& shell, GtkMainWindow& window, WebKitURISchemeReque
     }
   } else if (asked == "unsaved") {
     auto folder = typing_journal_folder(shell.context.identifier);
-    const auto entries = folder ? read_typing_journal(*folder, [](const std::string& line) { log_diagnostic(line); })
-                                : nlohmann::json::array();
-    finish_request(request, 200, "application/json", entries.dump());
+    const auto read = folder ? read_typing_journal(*folder, [](const std::string& line) { log_diagnostic(line); })
+                             : TypingJournalRead{};
+    finish_request(request, 200, "application/json", typing_journal_answer(read).dump());
     return;
   } else if (asked == "put-back") {
     if (auto folder = typing_journal_folder(shell.context.identifier)) clear_typing_journal(*folder);

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -328,7 +329,7 @@ TEST(TypedKeys, KeysThePageHadNotTakenIntoNoNoteKnownAreKept) {
 // The journal's entries without their ids, which must be there, one for each, and stay as they
 // are read again.
 nlohmann::json without_ids(const std::filesystem::path& folder) {
-  nlohmann::json entries = read_typing_journal(folder);
+  nlohmann::json entries = read_typing_journal(folder).entries;
   std::set<std::string> ids;
   for (auto& entry : entries) {
     const auto id = entry.value("id", std::string());
@@ -337,7 +338,7 @@ nlohmann::json without_ids(const std::filesystem::path& folder) {
     entry.erase("id");
   }
   EXPECT_EQ(ids.size(), entries.size()) << "two entries with one id";
-  const nlohmann::json again = read_typing_journal(folder);
+  const nlohmann::json again = read_typing_journal(folder).entries;
   EXPECT_EQ(again.size(), entries.size()) << "read again, the journal has other entries";
   for (std::size_t i = 0; i < again.size() && i < entries.size(); ++i) {
     EXPECT_TRUE(ids.contains(again[i].value("id", std::string()))) << "an id changed on reading";
@@ -348,7 +349,7 @@ nlohmann::json without_ids(const std::filesystem::path& folder) {
 TEST(TypingJournal, EntriesAddUpAcrossCrashesAndGoOnceClearedAndBrokenFilesReadAsEmpty) {
   const auto folder = std::filesystem::temp_directory_path() / ("typed-keys-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
-  EXPECT_EQ(read_typing_journal(folder), nlohmann::json::array());
+  EXPECT_EQ(read_typing_journal(folder), TypingJournalRead{});
   EXPECT_FALSE(add_to_typing_journal(folder, {lost("a",
                                                    {back(2), text("one"), word_del(1), word_back(3), del(1),
                                                     pasted("two\n"), line_back(1), line_del(2), soft(2)},
@@ -368,7 +369,7 @@ TEST(TypingJournal, EntriesAddUpAcrossCrashesAndGoOnceClearedAndBrokenFilesReadA
       {"noteId":"c","field":"body","line":2,"offset":5,"endLine":0,"end":0,"cell":4,"cellLine":1,
         "steps":[{"text":"in a cell"}]}])"));
   clear_typing_journal(folder);
-  EXPECT_EQ(read_typing_journal(folder), nlohmann::json::array());
+  EXPECT_EQ(read_typing_journal(folder), TypingJournalRead{});
   // Entries of earlier forms (no place; erasures counted beside the text) read as steps; broken
   // ones (a step that is none) are left out whole.
   std::ofstream(folder / "unsaved-typing.json") << R"([{"noteId":1,"text":"x"},{"noteId":"c","text":"y"}, 5,
@@ -380,7 +381,7 @@ TEST(TypingJournal, EntriesAddUpAcrossCrashesAndGoOnceClearedAndBrokenFilesReadA
       {"noteId":"i","steps":[{"paste":3}]},
       {"noteId":"j","steps":[{"text":"a"},{"softBreak":1}]},
       {"noteId":"k","steps":[{"softBreak":0}]}])";
-  EXPECT_EQ(read_typing_journal(folder)[0]["id"], "entry-1");
+  EXPECT_EQ(read_typing_journal(folder).entries[0]["id"], "entry-1");
   EXPECT_EQ(without_ids(folder), nlohmann::json::parse(R"([
       {"noteId":"c","field":"body","line":0,"offset":0,"endLine":0,"end":0,"cell":0,"cellLine":0,"steps":[{"text":"y"}]},
       {"noteId":"d","field":"title","line":0,"offset":0,"endLine":0,"end":0,"cell":0,"cellLine":0,"steps":[{"text":"z"}]},
@@ -389,65 +390,146 @@ TEST(TypingJournal, EntriesAddUpAcrossCrashesAndGoOnceClearedAndBrokenFilesReadA
       {"noteId":"j","field":"body","line":0,"offset":0,"endLine":0,"end":0,"cell":0,"cellLine":0,
         "steps":[{"text":"a"},{"softBreak":1}]}])"));
   std::ofstream(folder / "unsaved-typing.json") << "{not json";
-  EXPECT_EQ(read_typing_journal(folder), nlohmann::json::array());
+  EXPECT_EQ(read_typing_journal(folder).entries, nlohmann::json::array());
   std::filesystem::remove_all(folder);
 }
 
-// A damaged journal is read entry by entry: what cannot be used is left out on its own, a count
-// no person types is cut, and the journal is mended on disk (or set aside when nothing of it can be
-// read), so that the next start reads it as it is put back now.
-TEST(TypingJournal, DamagedJournalsAreReadEntryByEntryAndMendedOnce) {
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// A damaged journal is read entry by entry: an entry that cannot be used, or holds a count of keys
+// past what the writer puts in a step, is left out whole (none of its keys reach saved text), and
+// the journal as found is kept beside it under a name of its own (or whole, when nothing of it can
+// be read), so that the next start reads it as it is put back now and still says where the copy is.
+TEST(TypingJournal, DamagedEntriesAreLeftOutWholeAndTheJournalKeptAsFound) {
   const auto folder = std::filesystem::temp_directory_path() / ("typed-keys-damaged-" + std::to_string(getpid()));
   const auto journal = folder / "unsaved-typing.json";
-  const auto damaged = folder / "unsaved-typing.damaged.json";
   const std::string good = R"({"id":"g","noteId":"a","steps":[{"text":"kept"}]})";
   const nlohmann::json good_read = nlohmann::json::parse(R"({"id":"g","noteId":"a","field":"body","line":0,"offset":0,
       "endLine":0,"end":0,"cell":0,"cellLine":0,"steps":[{"text":"kept"}]})");
-  auto read = [&](const char* steps) {
+  auto read = [&](const char* steps, const char* place = "{}") {
     nlohmann::json entry = good_read;
     entry["id"] = "d";
     entry["steps"] = nlohmann::json::parse(steps);
+    entry.update(nlohmann::json::parse(place));
     return entry;
   };
+  const std::string big((std::size_t{16} << 20) + 1, 'x');
   struct Case {
     const char* name;
     std::string file;
     nlohmann::json entries;
-    // Set aside whole rather than mended.
+    // How many entries were left out, and whether the journal was set aside.
+    std::uint64_t left_out;
     bool aside;
   };
   const Case cases[] = {
       {"a count of a million million Backspaces",
-       "[" + good + R"(,{"id":"d","noteId":"a","steps":[{"erase":"before","count":1000000000000}]}])",
-       nlohmann::json::array({good_read, read(R"([{"erase":"before","count":5000}])")}), false},
+       "[" + good + R"(,{"id":"d","noteId":"a","steps":[{"text":"x"},{"erase":"before","count":1000000000000}]}])",
+       nlohmann::json::array({good_read}), 1, true},
       {"a billion breaks within the line",
        "[" + good + R"(,{"id":"d","noteId":"a","steps":[{"softBreak":1000000000},{"text":"x"}]}])",
-       nlohmann::json::array({good_read, read(R"([{"softBreak":5000},{"text":"x"}])")}), false},
+       nlohmann::json::array({good_read}), 1, true},
+      {"one Delete past what a step holds",
+       "[" + good + R"(,{"id":"d","noteId":"a","steps":[{"erase":"after","count":5001}]}])",
+       nlohmann::json::array({good_read}), 1, true},
+      {"an earlier form erasing past what a step holds",
+       "[" + good + R"(,{"id":"d","noteId":"a","text":"x","eraseBefore":99999}])", nlohmann::json::array({good_read}),
+       1, true},
       {"a byte that is not UTF-8",
        R"([{"id":"d","noteId":"a","steps":[{"text":"caf)" + std::string("\xE9") + R"("}]},)" + good + "]",
-       nlohmann::json::array({good_read}), false},
+       nlohmann::json::array({good_read}), 1, true},
       {"a step that is none", "[" + good + R"(,{"id":"d","noteId":"a","steps":[{"erase":"sideways","count":1}]}])",
-       nlohmann::json::array({good_read}), false},
-      {"no JSON", "[" + good + ",{not json", nlohmann::json::array(), true},
-      {"past the cap",
-       "[" + good + ",{\"id\":\"big\",\"noteId\":\"a\",\"steps\":[{\"text\":\"" +
-           std::string((std::size_t{16} << 20) + 1, 'x') + "\"}]}]",
-       nlohmann::json::array(), true},
+       nlohmann::json::array({good_read}), 1, true},
+      {"a word of a copy that is not the journal's", "[" + good + R"(,{"setAside":"../library.json","leftOut":3}])",
+       nlohmann::json::array({good_read}), 1, true},
+      {"no JSON", "[" + good + ",{not json", nlohmann::json::array(), 0, true},
+      {"past the cap", "[" + good + ",{\"id\":\"big\",\"noteId\":\"a\",\"steps\":[{\"text\":\"" + big + "\"}]}]",
+       nlohmann::json::array(), 0, true},
+      // As many keys as a step holds are typing, put back as they are.
+      {"5,000 breaks within the line and Backspaces",
+       "[" + good + R"(,{"id":"d","noteId":"a","steps":[{"softBreak":5000},{"erase":"before","count":5000}]}])",
+       nlohmann::json::array({good_read, read(R"([{"softBreak":5000},{"erase":"before","count":5000}])")}), 0, false},
+      // A selection that ends where it starts is a caret: nothing is taken away before the typing.
+      {"an empty selection",
+       R"([{"id":"d","noteId":"a","line":6,"offset":17,"endLine":6,"end":17,"steps":[{"text":" J1ok"}]}])",
+       nlohmann::json::array({read(R"([{"text":" J1ok"}])", R"({"line":6,"offset":17})")}), 0, false},
+      {"a selection that ends before it starts",
+       R"([{"id":"d","noteId":"a","line":6,"offset":17,"endLine":5,"end":30,"steps":[{"text":"x"}]}])",
+       nlohmann::json::array({read(R"([{"text":"x"}])", R"({"line":6,"offset":17})")}), 0, false},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::ofstream(journal, std::ios::binary) << c.file;
     std::vector<std::string> said;
-    const auto entries = read_typing_journal(folder, [&](const std::string& line) { said.push_back(line); });
-    EXPECT_EQ(entries, c.entries) << c.name;
-    EXPECT_FALSE(said.empty()) << c.name << ": the damage went unsaid";
-    EXPECT_EQ(std::filesystem::exists(damaged), c.aside) << c.name;
+    const auto first = read_typing_journal(folder, [&](const std::string& line) { said.push_back(line); });
+    EXPECT_EQ(first.entries, c.entries) << c.name;
+    EXPECT_EQ(first.left_out, c.left_out) << c.name;
+    EXPECT_EQ(said.empty(), !c.aside) << c.name << ": the damage went unsaid, or damage was said of none";
+    ASSERT_EQ(first.set_aside.size(), c.aside ? 1u : 0u) << c.name;
+    if (c.aside) {
+      EXPECT_EQ(first.set_aside[0].parent_path(), folder) << c.name;
+      EXPECT_TRUE(first.set_aside[0].filename().string().starts_with("unsaved-typing.json.damaged-")) << c.name;
+      EXPECT_EQ(file_text(first.set_aside[0]), c.file) << c.name << ": the copy is not the journal as found";
+    }
     said.clear();
-    EXPECT_EQ(read_typing_journal(folder, [&](const std::string& line) { said.push_back(line); }), c.entries)
+    EXPECT_EQ(read_typing_journal(folder, [&](const std::string& line) { said.push_back(line); }), first)
         << c.name << ": read again";
     EXPECT_TRUE(said.empty()) << c.name << ": the journal was not mended";
+    const auto answer = typing_journal_answer(first);
+    EXPECT_EQ(answer["entries"], c.entries) << c.name;
+    EXPECT_EQ(answer["leftOut"], c.left_out) << c.name;
+    EXPECT_EQ(answer["setAside"].size(), first.set_aside.size()) << c.name;
+    clear_typing_journal(folder);
+    EXPECT_EQ(read_typing_journal(folder), TypingJournalRead{}) << c.name << ": cleared";
   }
+  std::filesystem::remove_all(folder);
+}
+
+// The writer keeps what it finds in the journal as it is, so that the start that reads it says
+// what it left out; one it cannot read it sets aside first, and the start says where.
+TEST(TypingJournal, TheWriterKeepsDamageForTheStartToSay) {
+  const auto folder = std::filesystem::temp_directory_path() / ("typed-keys-writer-" + std::to_string(getpid()));
+  const auto journal = folder / "unsaved-typing.json";
+  for (const bool readable : {true, false}) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string damaged = readable ? R"([{"id":"d","noteId":"a","steps":[{"softBreak":1000000000}]}])" : "[{";
+    std::ofstream(journal, std::ios::binary) << damaged;
+    EXPECT_FALSE(add_to_typing_journal(folder, {lost("b", "typed")}).has_value());
+    const auto read = read_typing_journal(folder);
+    ASSERT_EQ(read.entries.size(), 1u) << readable;
+    EXPECT_EQ(read.entries[0]["noteId"], "b") << readable;
+    EXPECT_EQ(read.left_out, readable ? 1u : 0u);
+    ASSERT_EQ(read.set_aside.size(), 1u) << readable;
+    // The copy is the journal as the start found it: the damaged entry with the writer's after it.
+    const auto copy = file_text(read.set_aside[0]);
+    if (readable) EXPECT_TRUE(copy.starts_with(damaged.substr(0, damaged.size() - 1))) << copy;
+    else EXPECT_EQ(copy, damaged);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// More of one key in a row than a step holds go on in a step of their own: the journal never holds
+// a count its reader takes for damage.
+TEST(TypingJournal, KeysPastWhatAStepHoldsGoOnInTheNextStep) {
+  TypedKeys keys;
+  keys.typing_into(0, into("a", {.line = 2, .offset = 3}));
+  type(keys, "x" + std::string(10'001, kBack) + std::string(5'000, kSoftBreak));
+  const auto left = keys.unsaved();
+  EXPECT_EQ(left,
+            (std::vector<UnsavedTyping>{lost("a", {back(5'000), back(5'000), soft(5'000)}, {.line = 2, .offset = 3})}));
+  const auto folder = std::filesystem::temp_directory_path() / ("typed-keys-steps-" + std::to_string(getpid()));
+  std::filesystem::remove_all(folder);
+  EXPECT_FALSE(add_to_typing_journal(folder, left).has_value());
+  const auto read = read_typing_journal(folder);
+  EXPECT_EQ(read.left_out, 0u);
+  ASSERT_EQ(read.entries.size(), 1u);
+  EXPECT_EQ(read.entries[0]["steps"], nlohmann::json::parse(R"([{"erase":"before","count":5000},
+      {"erase":"before","count":5000},{"softBreak":5000}])"));
   std::filesystem::remove_all(folder);
 }
 
@@ -461,11 +543,11 @@ TEST(TypingJournal, TheWriterKeepsWithinTheReadersCap) {
   ASSERT_TRUE(full.has_value());
   EXPECT_NE(full->find("2 of 2"), std::string::npos) << *full;
   EXPECT_LE(std::filesystem::file_size(folder / "unsaved-typing.json"), std::size_t{16} << 20);
-  const auto entries = read_typing_journal(folder);
+  const auto entries = read_typing_journal(folder).entries;
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0]["steps"][0]["paste"].get<std::string>().size(), paste.size());
   EXPECT_FALSE(add_to_typing_journal(folder, {lost("d", "small")}).has_value());
-  EXPECT_EQ(read_typing_journal(folder).size(), 2u);
+  EXPECT_EQ(read_typing_journal(folder).entries.size(), 2u);
   std::filesystem::remove_all(folder);
 }
 
