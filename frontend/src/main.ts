@@ -5,6 +5,7 @@ import "virtual:fonts.css";
 import { installAutomationHandle } from "./library/automationHandle";
 import { readFirstStartFiles } from "./library/firstStartFiles";
 import { afterNextPaint } from "./library/nextPaint";
+import { expectTypingBack } from "./ui/editor/typingBack";
 
 // How long the first draw waits for the shown notes' texts once the application has loaded.
 const FIRST_DRAW_WAIT_MS = 150;
@@ -47,6 +48,8 @@ async function start(target: HTMLElement): Promise<void> {
 }
 
 installAutomationHandle();
+// Asked at once: keys typed while the application loads wait for the typing a killed page lost.
+expectTypingBack();
 
 const root = document.getElementById("root");
 if (root) {

@@ -28,7 +28,7 @@ interface TypingJournal {
   taken(): number;
   into(target: string | null): Promise<null>;
   kept(through: number, target: string): Promise<null>;
-  unsaved(): Promise<UnsavedTyping[]>;
+  unsaved(): Promise<UnsavedTypingFound>;
   putBack(): Promise<null>;
 }
 
@@ -68,6 +68,16 @@ export interface UnsavedTyping {
   cell: number;
   cellLine: number;
   steps: TypingStep[];
+}
+
+/**
+ * What the journal held at start: the runs of typing to put back, how many of its entries were
+ * damaged and left out, and where the journal as it was found is kept (it could not be used whole).
+ */
+export interface UnsavedTypingFound {
+  entries: UnsavedTyping[];
+  leftOut: number;
+  setAside: string[];
 }
 
 declare global {
@@ -165,8 +175,8 @@ export async function keptAt(noteId: string, through: number, place: TypingPlace
 }
 
 // The typing an earlier run lost with its page, to put back into its notes; then forgotten.
-export async function unsavedTyping(): Promise<UnsavedTyping[]> {
-  return (await window.__TOVRIN__?.typing?.unsaved()) ?? [];
+export async function unsavedTyping(): Promise<UnsavedTypingFound> {
+  return (await window.__TOVRIN__?.typing?.unsaved()) ?? { entries: [], leftOut: 0, setAside: [] };
 }
 
 export async function typingPutBack(): Promise<void> {

@@ -14,11 +14,12 @@ import { flushMainStore } from "../store/mainStore";
 import { parseKeys } from "./shortcutCatalogue";
 import * as shortcutProfiles from "./shortcutProfiles";
 
-const noticeFields = ({ kind, title, text, params, detail }: ReturnType<typeof currentNotices>[number]) => ({
+const noticeFields = ({ kind, title, text, params, more, detail }: ReturnType<typeof currentNotices>[number]) => ({
   kind,
   title,
   text,
   params,
+  more,
   detail,
 });
 

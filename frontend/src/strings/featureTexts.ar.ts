@@ -55,6 +55,16 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   noticeJournalRestoredTitle: "استُعيد نص غير محفوظ",
   noticeTypingKeptTitle: "حُفظت كتابة",
   noticeTypingKeptText: "توقف Tovrin قبل أن يعرف أين ذهبت هذه المفاتيح. انسخها إن احتجت إليها:",
+  noticeTypingDamagedTitle: "تعذّرت إعادة بعض الكتابة",
+  noticeTypingLeftOut: {
+    one: "كان إدخال واحد من الكتابة التي حفظها Tovrin عند توقفه تالفًا، فتُرك بدل أن يُكتب في ملاحظاتك.",
+    two: "كان إدخالان من الكتابة التي حفظها Tovrin عند توقفه تالفين، فتُركا بدل أن يُكتبا في ملاحظاتك.",
+    few: "كانت {{count}} إدخالات من الكتابة التي حفظها Tovrin عند توقفه تالفة، فتُركت بدل أن تُكتب في ملاحظاتك.",
+    many: "كان {{count}} إدخالًا من الكتابة التي حفظها Tovrin عند توقفه تالفًا، فتُركت بدل أن تُكتب في ملاحظاتك.",
+    other: "كان {{count}} إدخال من الكتابة التي حفظها Tovrin عند توقفه تالفًا، فتُركت بدل أن تُكتب في ملاحظاتك.",
+  },
+  noticeTypingUnreadable: "تعذّرت قراءة الكتابة التي حفظها Tovrin عند توقفه، فلم يُعَد شيء منها.",
+  noticeTypingSetAside: "وهي محفوظة كما وُجدت في \u2068{{path}}\u2069.",
   noticeFoundNotesTitle: "ملاحظات عُثر عليها",
   noticeNotesWrittenBackTitle: "أُعيدت كتابة الملاحظات",
   noticeNotesWrittenBack: {

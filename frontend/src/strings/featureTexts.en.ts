@@ -40,6 +40,14 @@ export const featureTextsEn = {
   noticeJournalRestoredTitle: "Unsaved text restored",
   noticeTypingKeptTitle: "Typing kept",
   noticeTypingKeptText: "Tovrin stopped before it could tell where these keys went. Copy them if you need them:",
+  noticeTypingDamagedTitle: "Some typing couldn’t be put back",
+  noticeTypingLeftOut: {
+    one: "1 entry of the typing Tovrin kept when it stopped was damaged, so it was left out rather than typed into your notes.",
+    other:
+      "{{count}} entries of the typing Tovrin kept when it stopped were damaged, so they were left out rather than typed into your notes.",
+  },
+  noticeTypingUnreadable: "The typing Tovrin kept when it stopped couldn’t be read, so none of it was put back.",
+  noticeTypingSetAside: "It is kept as it was found in {{path}}.",
   noticeFoundNotesTitle: "Found notes",
   noticeNotesWrittenBackTitle: "Notes written back",
   noticeNotesWrittenBack: {

@@ -4,6 +4,7 @@ changes; keys whose note is not known are offered rather than lost; a damaged jo
 freezes the page nor comes back at the next start."""
 import json
 import os
+import re
 import time
 import unittest
 
@@ -11,8 +12,11 @@ from selenium.webdriver.common.keys import Keys
 
 from support import real_keys
 from test_real_typing import BUSY, CLOSE_BUSY_MS, RealTypingCase, paragraphs
+from test_table_cells import ONENOTE_TABLE
 
 JOURNAL_FOLDER = (".local", "share", "com.pemro.notes")
+
+BREAK = '<br data-pemro-soft-break="true">'
 
 # Longer than any case takes: the page stays busy until its process is killed.
 HELD_UNTIL_KILLED_MS = 900_000
@@ -43,6 +47,14 @@ class JournalCase(RealTypingCase):
 
     def journal_path(self):
         return os.path.join(self.home.path, *JOURNAL_FOLDER, "unsaved-typing.json")
+
+    def send(self, parts):
+        """Types each part: text by real keys, or the chords of a tuple."""
+        for part in parts:
+            if isinstance(part, tuple):
+                self.press(*part)
+            else:
+                self.type(part, 25)
 
 
 class CountedKeysPutBackTest(JournalCase):
@@ -78,13 +90,6 @@ class CountedKeysPutBackTest(JournalCase):
                     self.close_and_start_again()
                 self.assertEqual(self.read(path), before.replace(f">{typed}<", f">{expected}<", 1),
                                  "the typing was put back more than once")
-
-    def send(self, parts):
-        for part in parts:
-            if isinstance(part, tuple):
-                self.press(*part)
-            else:
-                self.type(part, 25)
 
 
 class PutBackPlaceTest(JournalCase):
@@ -156,44 +161,178 @@ class UnknownNoteTypingTest(JournalCase):
         self.assertEqual([self.read(path) for path in paths], before)
 
 
-class DamagedJournalTest(JournalCase):
-    """A damaged journal never freezes the page, and its damage is met once."""
+class CaretAfterPutBackTest(JournalCase):
+    """After the page comes back with the typing its process died before taking, the caret is
+    where the person was typing: after the last key put back, so the next keys go on from there."""
 
-    def test_a_damaged_journal_is_put_back_as_far_as_it_can_be_and_mended(self):
-        """Before a start, the journal holds a count of a million million Backspaces, a billion
-        breaks within the line, a byte that is not UTF-8 and a typed step of thousands of lines:
-        the page comes up, each usable step goes back once, stopped at what the note holds, and the
-        journal is gone."""
-        path = self.note_of_real_keys("repairs", "mended", ["kept words", "last"])
+    def test_keys_typed_after_a_put_back_go_on_after_it_in_a_line_and_in_a_table_cell(self):
+        """Keys typed at the end of a line, and into a line of a table's cell (an Enter among them,
+        which makes a new line of the cell), while the page is busy; its process killed; more real
+        keys once the page has put them back, or as soon as the page is loaded again (while the
+        notes are still read): they go on right after the put-back keys, and the rest of the file
+        is as it was, byte for byte."""
+        cases = [
+            # Where the keys go, the keys typed while the page is busy (text, or chords in a tuple),
+            # the keys typed after the put-back, the note's text they change, before and after, and
+            # whether the keys after wait for the put-back to be in the file.
+            ("line", '.be-editor > p:nth-child(2)',
+             [" K1 Hello World Again"], "QQ",
+             ">Second line here.<", ">Second line here. K1 Hello World AgainQQ<", True),
+            ("table cell", '.be-cell-input[data-cell="0"] > :nth-child(2)',
+             [" Ibis", ("Return",), "Centre"], "QQ",
+             "Flights<br>Hotel<br>Car", "Flights<br>Hotel Ibis<br>CentreQQ<br>Car", True),
+            ("line, typed on as the page comes back", '.be-editor > p:nth-child(2)',
+             [" K1 Hello World Again"], " and on",
+             ">Second line here.<", ">Second line here. K1 Hello World Again and on<", False),
+            ("table cell, typed on as the page comes back", '.be-cell-input[data-cell="0"] > :nth-child(2)',
+             [" Ibis", ("Return",), "Centre"], "QQ",
+             "Flights<br>Hotel<br>Car", "Flights<br>Hotel Ibis<br>CentreQQ<br>Car", False),
+        ]
+        for number, (name, where, typed, after, old, new, wait) in enumerate(cases):
+            with self.subTest(name):
+                path = self.note_with_lines(f"carets {number}", f"caret {number}", "First line here.",
+                                            "Second line here.", "Third line here.")
+                if "table" in name:
+                    self.paste(ONENOTE_TABLE)
+                    self.wait_file(lambda p, text: p == path and "Flights" in text and "Paris" in text)
+                # Every key from here on a real one: the test driver's keys reach the page alone;
+                # the shell's log says when the page is loaded again.
+                log = os.path.join(self.home.path, f"app-{number}.log")
+                os.environ["TOVRIN_DRIVER_LOG"] = log
+                try:
+                    self.restart()
+                finally:
+                    del os.environ["TOVRIN_DRIVER_LOG"]
+                before = self.read(path)
+                self.assertIn(old, before)
+                element = self.wait_css('.note-body[data-ready="true"] ' + where)
+                self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", element)
+                real_keys.click_text_end(self.driver, self.display, self.origin, element)
+                self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+                    "const s = getSelection(); return s.isCollapsed && s.anchorNode"
+                    " && arguments[0].contains(s.anchorNode) && s.anchorOffset === s.anchorNode.textContent.length;",
+                    element)), "the caret is not at the end of the line")
+                self.driver.execute_script(BUSY, CLOSE_BUSY_MS)
+                self.send(typed)
+                try:
+                    self.assertEqual(self.read(path), before, "the page was not busy")
+                    self.kill_page()
+                    if wait:
+                        put_back = before.replace(old, new.replace(after, ""), 1)
+                        self.wait_until(lambda: self.read(path) == put_back, 90)
+                        self.assertEqual(self.read(path), put_back)
+                    else:
+                        self.assertTrue(self.wait_until(
+                            lambda: "The page is loaded again" in self.read_log(log), 90), "the page stayed down")
+                    # The page that came back has the keyboard where the put-back left it.
+                    self.type(after, 40)
+                    expected = before.replace(old, new, 1)
+                    self.wait_until(lambda: self.read(path) == expected, 60)
+                    self.assertEqual(self.read(path), expected)
+                finally:
+                    self.close_and_start_again()
+                self.assertEqual(self.read(path), expected, "the typing was put back more than once")
+
+
+class DamagedJournalTest(JournalCase):
+    """A damaged journal never freezes the page nor reaches saved text, and the person is told."""
+
+    def test_damaged_entries_are_left_out_whole_and_the_rest_goes_back_exactly(self):
+        """Before a start, the journal holds two runs typed at the end of a line (one of them saying
+        an empty selection there), a count of a million million Backspaces, a billion breaks within
+        the line, a byte that is not UTF-8, a typed step of thousands of lines, and 5,000 breaks
+        within the line in another note: the page comes up, the damaged entries are left out whole
+        and said, with where the journal is kept as found; every other run goes back exactly where
+        it was typed, the 5,000 breaks a slice at a time while the page answers; and the journal
+        is gone."""
+        path = self.note_of_real_keys("repairs", "mended", ["First line of trials.", "Hour line 6 text."])
         note_id = self.note_id("mended")
+        self.new_note("breaks", "before breaks")
+        breaks = self.wait_file(lambda p, text: p.endswith("/breaks.md") and "before breaks" in text)
+        breaks_id = self.note_id("breaks")
+        self.restart()
         many = "\n".join(f"row {i}" for i in range(3000))
         entries = [
-            {"id": "d1", "noteId": note_id, "line": 0, "steps": [{"erase": "before", "count": 10 ** 12}]},
-            {"id": "d2", "noteId": note_id, "line": 0, "steps": [{"text": "X"}, {"softBreak": 10 ** 9}]},
-            {"id": "d3", "noteId": note_id, "line": 0, "steps": [{"text": "caf\udce9"}]},
-            {"id": "d4", "noteId": note_id, "line": 0, "steps": [{"text": "\n" + many}]},
+            {"id": "v1", "noteId": note_id, "line": 2, "offset": 17, "endLine": 2, "end": 17,
+             "steps": [{"text": " J1ok"}]},
+            {"id": "d1", "noteId": note_id, "line": 1, "offset": 21, "steps": [{"erase": "before", "count": 10 ** 12}]},
+            {"id": "d2", "noteId": note_id, "line": 2, "offset": 0, "steps": [{"text": "X"}, {"softBreak": 10 ** 9}]},
+            {"id": "d3", "noteId": note_id, "line": 1, "offset": 0, "steps": [{"text": "caf\udce9"}]},
+            {"id": "v2", "noteId": note_id, "line": 2, "offset": 22, "steps": [{"text": " J5ok"}]},
+            {"id": "v3", "noteId": note_id, "line": 2, "offset": 27, "steps": [{"text": "\n" + many}]},
+            {"id": "v4", "noteId": breaks_id, "line": 1, "offset": 13, "steps": [{"softBreak": 5000}, {"text": "end"}]},
         ]
+        before, before_breaks = self.read(path), self.read(breaks)
         self.press("alt+F4")
         self.assertTrue(self.wait_until(lambda: not self.window_shown(), 60), "the window stayed")
         os.makedirs(os.path.dirname(self.journal_path()), exist_ok=True)
+        written = json.dumps(entries, ensure_ascii=False).encode("utf-8", "surrogateescape")
         with open(self.journal_path(), "wb") as f:
-            f.write(json.dumps(entries, ensure_ascii=False).encode("utf-8", "surrogateescape"))
+            f.write(written)
         self.restart()
-        rows = [f"row {i}" for i in range(3000)]
-        # The Backspaces stop at the note's start (the line break before "last" is gone with them);
-        # the breaks within the line are cut to what can be typed.
-        self.wait_until(lambda: paragraphs(self.read(path)) == ["X"] + rows, 120)
-        self.assertEqual(paragraphs(self.read(path)), ["X"] + rows)
-        self.assertEqual(self.read(path).count("data-pemro-soft-break"), 5000)
-        self.assertTrue(self.wait_until(lambda: not os.path.exists(self.journal_path()), 30), "the journal stayed")
+        # The page answers while the breaks go in, and shows them going in.
+        shown = set()
+        expected_breaks = before_breaks.replace(">before breaks<", ">before breaks" + BREAK * 5000 + "end<", 1)
+
+        def answering():
+            started = time.monotonic()
+            shown.add(self.driver.execute_script("return document.querySelectorAll('.be-editor br').length"))
+            self.assertLess(time.monotonic() - started, 20, "the page was held")
+            return self.read(breaks) == expected_breaks
+        self.wait_until(answering, 300)
+        self.assertEqual(self.read(breaks), expected_breaks)
+        self.assertTrue([n for n in shown if 0 < n < 5000], f"the breaks were not seen going in: {sorted(shown)}")
+        rows = "".join(f"<p>row {i}</p>" for i in range(3000))
+        expected = before.replace(">Hour line 6 text.</p>", ">Hour line 6 text. J1ok J5ok</p>" + rows, 1)
+        self.wait_until(lambda: re.sub(r' data-pemro-block-id="\d+"', "", self.read(path))
+                        == re.sub(r' data-pemro-block-id="\d+"', "", expected), 120)
+        self.assertEqual(re.sub(r' data-pemro-block-id="\d+"', "", self.read(path)),
+                         re.sub(r' data-pemro-block-id="\d+"', "", expected))
+        self.assertTrue(self.wait_until(lambda: not os.path.exists(self.journal_path()), 60), "the journal stayed")
+        said = [n for n in self.driver.execute_script("return window.__tovrinData.raisedNotices();")
+                if n["title"] == "noticeTypingDamagedTitle"]
+        self.assertEqual([(n["text"], n["params"]) for n in said], [("noticeTypingLeftOut", {"count": 3})])
+        kept = said[0]["more"]["params"]["path"]
+        self.assertTrue(os.path.basename(kept).startswith("unsaved-typing.json.damaged-"), kept)
+        with open(kept, "rb") as f:
+            self.assertEqual(f.read(), written, "the journal was not kept as it was found")
         # The page answers, and the next start finds nothing to put back.
+        after = self.read(path)
         self.close_and_start_again()
-        self.assertEqual(paragraphs(self.read(path)), ["X"] + rows, "the journal was put back again")
+        self.assertEqual(self.read(path), after, "the journal was put back again")
+        self.assertEqual(self.read(breaks), expected_breaks, "the journal was put back again")
+
+    def test_a_journal_past_what_is_read_is_kept_and_said(self):
+        """A journal of 17 MB, larger than the journal is ever written, holding a small run of
+        typing: nothing of it goes into the note, and the person is told where it is kept."""
+        path = self.note_of_real_keys("oversize", "large", ["a line"])
+        note_id = self.note_id("large")
+        before = self.read(path)
+        self.press("alt+F4")
+        self.assertTrue(self.wait_until(lambda: not self.window_shown(), 60), "the window stayed")
+        entries = [{"id": "big", "noteId": note_id, "line": 1, "offset": 6, "steps": [{"paste": "p" * (17 << 20)}]},
+                   {"id": "small", "noteId": note_id, "line": 1, "offset": 6, "steps": [{"text": " small"}]}]
+        written = json.dumps(entries).encode()
+        os.makedirs(os.path.dirname(self.journal_path()), exist_ok=True)
+        with open(self.journal_path(), "wb") as f:
+            f.write(written)
+        self.restart()
+        said = self.wait_until(lambda: [n for n in self.driver.execute_script(
+            "return window.__tovrinData.raisedNotices();") if n["title"] == "noticeTypingDamagedTitle"], 120)
+        self.assertEqual([n["text"] for n in said], ["noticeTypingUnreadable"])
+        kept = said[0]["more"]["params"]["path"]
+        with open(kept, "rb") as f:
+            self.assertEqual(f.read(), written, "the journal was not kept as it was found")
+        self.assertTrue(self.wait_until(lambda: not os.path.exists(self.journal_path()), 60), "the journal stayed")
+        self.assertEqual(self.read(path), before)
 
     def note_id(self, title):
-        library = self.wait_until(lambda: self.stored("library.json"), 30)
-        found = [note["id"] for notebook in library.get("notebooks", []) for section in notebook.get("sections", [])
-                 for note in section.get("notes", []) if note.get("title") == title]
+        """The id of the note titled `title`, once library.json (written a while after) holds it."""
+        def notes():
+            library = self.stored("library.json") or {}
+            return [note["id"] for notebook in library.get("notebooks", []) for section in notebook.get("sections", [])
+                    for note in section.get("notes", []) if note.get("title") == title]
+        found = self.wait_until(notes, 30) or []
         self.assertEqual(len(found), 1, f"notes titled {title}: {found}")
         return found[0]
 

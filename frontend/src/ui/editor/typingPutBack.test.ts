@@ -1,16 +1,33 @@
 // @vitest-environment happy-dom
 import { beforeAll, describe, expect, it } from "vitest";
-import type { Erasure, TypingStep, UnsavedTyping } from "../../host/bridge";
+import type { Erasure, TypingStep, UnsavedTyping, UnsavedTypingFound } from "../../host/bridge";
 import { findNote, mapNote } from "../../library/tree";
 import { flushMainStore, useStore } from "../../store";
 import { DATABASES, memoryDatabase } from "../../store/indexedDb";
-import { createNoteJournal } from "../../store/noteJournal";
+import { createNoteJournal, type NoteJournal } from "../../store/noteJournal";
 import { testNote } from "../../../test/testLibrary";
 import { engineBuilt, loadTestEngine } from "../../../test/testEngine";
 import { createNoteEditor } from "../../blockeditor/noteEditor";
 import { registerOpenEditor } from "./openEditors";
 import { currentNotices, dismissNotice } from "../../host/notices";
 import { putBackUnsavedTyping, titleWithTyping, typedText } from "./typingPutBack";
+import { stepOfKey } from "./typingBack";
+
+// The shell as the page sees it, holding `found`; `putBack` clears its journal.
+function hostWith(found: UnsavedTypingFound, putBack: () => Promise<null> = async () => null) {
+  window.__TOVRIN__ = {
+    typing: { unsaved: async () => found, putBack, into: async () => null, kept: async () => null, taken: () => 0 },
+  } as unknown as NonNullable<typeof window.__TOVRIN__>;
+}
+
+// Puts back what the shell holds, with nothing to open, rename or wait for.
+const putBackWith = (journal: NoteJournal) =>
+  putBackUnsavedTyping(
+    () => undefined,
+    async () => undefined,
+    async () => undefined,
+    journal,
+  );
 
 describe("titleWithTyping", () => {
   it("makes the typing again in place of the part it replaced, on one line, within the title", () => {
@@ -88,12 +105,6 @@ describe("putBackUnsavedTyping", () => {
     steps: [{ text: "outline" }],
   };
 
-  function hostWith(typing: UnsavedTyping[], putBack: () => Promise<null>) {
-    window.__TOVRIN__ = {
-      typing: { unsaved: async () => typing, putBack, into: async () => null, kept: async () => null, taken: () => 0 },
-    } as unknown as NonNullable<typeof window.__TOVRIN__>;
-  }
-
   it("puts a title's typing back once, though the run before ended before the shell forgot it", async () => {
     const journal = createNoteJournal(memoryDatabase(DATABASES.noteJournal));
     useStore.setState({
@@ -115,7 +126,7 @@ describe("putBackUnsavedTyping", () => {
       });
     };
     // The first run renames, then ends before the shell forgets the entry.
-    hostWith([entry], () => Promise.reject(new Error("the page went")));
+    hostWith({ entries: [entry], leftOut: 0, setAside: [] }, () => Promise.reject(new Error("the page went")));
     await expect(
       putBackUnsavedTyping(
         () => undefined,
@@ -124,7 +135,7 @@ describe("putBackUnsavedTyping", () => {
         journal,
       ),
     ).rejects.toThrow();
-    hostWith([entry], async () => null);
+    hostWith({ entries: [entry], leftOut: 0, setAside: [] });
     await putBackUnsavedTyping(
       () => undefined,
       rename,
@@ -136,6 +147,67 @@ describe("putBackUnsavedTyping", () => {
     expect(await journal.readTaken()).toEqual([]);
     delete window.__TOVRIN__;
     flushMainStore();
+  });
+});
+
+describe("putBackUnsavedTyping of a damaged journal", () => {
+  // The shell left out what it could not use and kept the journal as it found it: the person is
+  // told how many entries, and where the copy is; the journal is cleared once said.
+  it.each<[string, number, string[], [string, string | undefined, string | undefined]]>([
+    [
+      "damaged entries",
+      2,
+      ["/d/unsaved-typing.json.damaged-1"],
+      ["noticeTypingLeftOut", "noticeTypingSetAside", "/d/unsaved-typing.json.damaged-1"],
+    ],
+    [
+      "a journal that could not be read",
+      0,
+      ["/d/unsaved-typing.json.damaged-2"],
+      ["noticeTypingUnreadable", "noticeTypingSetAside", "/d/unsaved-typing.json.damaged-2"],
+    ],
+    ["damaged entries with no copy kept", 1, [], ["noticeTypingLeftOut", undefined, undefined]],
+  ])("says %s", async (_name, leftOut, setAside, [text, more, path]) => {
+    for (const notice of currentNotices()) dismissNotice(notice.id);
+    let cleared = 0;
+    hostWith({ entries: [], leftOut, setAside }, async () => ((cleared += 1), null));
+    await putBackWith(createNoteJournal(memoryDatabase(DATABASES.noteJournal)));
+    const said = currentNotices().filter((n) => n.title === "noticeTypingDamagedTitle");
+    expect(said.map((n) => [n.text, n.more?.text, n.more?.params?.path])).toEqual([[text, more, path]]);
+    if (leftOut) expect(said[0].params).toEqual({ count: leftOut });
+    expect(cleared).toBe(1);
+    delete window.__TOVRIN__;
+  });
+});
+
+describe("stepOfKey", () => {
+  const key = (k: string, mods: Partial<Record<"ctrlKey" | "shiftKey" | "altKey" | "metaKey", boolean>> = {}) => ({
+    key: k,
+    ctrlKey: false,
+    shiftKey: false,
+    altKey: false,
+    metaKey: false,
+    ...mods,
+  });
+  // The steps the shell reads from the same keys; shortcuts and caret moves are no step.
+  it.each<[string, ReturnType<typeof key>, TypingStep | null]>([
+    ["a letter", key("q"), { text: "q" }],
+    ["a capital", key("Q", { shiftKey: true }), { text: "Q" }],
+    ["an emoji", key("🌊"), { text: "🌊" }],
+    ["Enter", key("Enter"), { text: "\n" }],
+    ["Shift+Enter", key("Enter", { shiftKey: true }), { softBreak: 1 }],
+    ["Backspace", key("Backspace"), { erase: "before", count: 1 }],
+    ["Shift+Backspace", key("Backspace", { shiftKey: true }), { erase: "before", count: 1 }],
+    ["Delete", key("Delete"), { erase: "after", count: 1 }],
+    ["Ctrl+Backspace", key("Backspace", { ctrlKey: true }), { erase: "word-before", count: 1 }],
+    ["Ctrl+Shift+Delete", key("Delete", { ctrlKey: true, shiftKey: true }), { erase: "line-after", count: 1 }],
+    ["Shift+Delete, a cut", key("Delete", { shiftKey: true }), null],
+    ["Ctrl+S", key("s", { ctrlKey: true }), null],
+    ["Alt+a", key("a", { altKey: true }), null],
+    ["an arrow", key("ArrowLeft"), null],
+    ["Tab", key("Tab"), null],
+  ])("reads %s", (_name, pressed, step) => {
+    expect(stepOfKey(pressed)).toEqual(step);
   });
 });
 
@@ -174,21 +246,9 @@ describe.skipIf(!engineBuilt)("putBackUnsavedTyping into a note's text", () => {
     document.body.append(host);
     const editor = await createNoteEditor(host, { text });
     const unregister = registerOpenEditor("n2", editor);
-    window.__TOVRIN__ = {
-      typing: {
-        unsaved: async () => [{ id: "t2", noteId, field: "text", endLine: 0, end: 0, steps, ...place }],
-        putBack: async () => null,
-        into: async () => null,
-        kept: async () => null,
-        taken: () => 0,
-      },
-    } as unknown as NonNullable<typeof window.__TOVRIN__>;
-    await putBackUnsavedTyping(
-      () => undefined,
-      async () => undefined,
-      async () => undefined,
-      journal,
-    );
+    const run = { id: "t2", noteId, field: "text", endLine: 0, end: 0, steps, ...place } as UnsavedTyping;
+    hostWith({ entries: [run], leftOut: 0, setAside: [] });
+    await putBackWith(journal);
     const after = editor.getText();
     delete window.__TOVRIN__;
     unregister();
@@ -255,6 +315,21 @@ describe.skipIf(!engineBuilt)("putBackUnsavedTyping into a note's text", () => {
   // line of the cell.
   const br = '<br data-pemro-soft-break="true">';
   const plans = `<p data-pemro-block-id="1">plans</p>`;
+  // As many as a step holds go in a slice at a time: the page draws and answers between slices.
+  it("puts hundreds of breaks within the line back without holding the page", async () => {
+    // What the page showed each time it had a turn: some turns come while the breaks go in.
+    const seen: number[] = [];
+    const answer = setInterval(() => seen.push(document.querySelectorAll(".be-editor br").length), 0);
+    const after = await putBackInto(
+      '<p data-pemro-block-id="1">milk</p>',
+      { line: 1, offset: 4, cell: 0, cellLine: 0 },
+      [{ softBreak: 400 }, { text: "eggs" }],
+    );
+    clearInterval(answer);
+    expect(after).toBe(`<p data-pemro-block-id="1">milk${br.repeat(400)}eggs</p>`);
+    expect(seen.some((breaks) => breaks > 0 && breaks < 400)).toBe(true);
+  });
+
   it.each<[string, string, Partial<UnsavedTyping>, TypingStep[], string]>([
     [
       "in a paragraph",

@@ -3,14 +3,15 @@
 // where it was typed, as if typed there again; the shell then forgets it. Typing whose note or line
 // is not known any more goes into no note: it is offered to be copied instead. Each entry put back
 // is marked taken in the note journal in the step that keeps the note's new text, so a crash
-// before the shell forgets it does not put it back twice.
+// before the shell forgets it does not put it back twice. Keys typed into the page while it comes
+// back are held and go in after the typing put back, where the person goes on typing.
 import {
   typingInto,
   typingPutBack,
-  unsavedTyping,
   type Erasure,
   type TypingStep,
   type UnsavedTyping,
+  type UnsavedTypingFound,
 } from "../../host/bridge";
 import type { KeyReach, NoteEditorHandle } from "../../blockeditor/types";
 import { findNote } from "../../library/tree";
@@ -19,6 +20,7 @@ import { raiseNotice } from "../../host/notices";
 import { noteJournal, type NoteJournal } from "../../store/noteJournal";
 import { useStore } from "../../store";
 import { onOpenEditorsChange, openEditorOf } from "./openEditors";
+import { typingBack, type HeldKeys } from "./typingBack";
 
 function editorOf(noteId: string): Promise<NoteEditorHandle> {
   const now = openEditorOf(noteId);
@@ -78,12 +80,24 @@ const MOST_KEYS = 5_000;
 /** More line breaks in typed text than are made again one Enter at a time: it goes in at once. */
 const MOST_ENTERS = 1_000;
 
+/** How long the keys made again run before the page gets a turn to draw and answer. */
+const TYPING_MS = 40;
+
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 /**
  * Makes a run's steps again at the caret: the keys as the note's own keys, a line break typed as
  * Enter (which goes on with a list or steps out of it) and one within the line as Shift+Enter, a
- * paste's text as it went in. An erasing key stops where it erases nothing more.
+ * paste's text as it went in. An erasing key stops where it erases nothing more. Many keys go in a
+ * slice at a time, the page drawing and answering between slices (the person's keys wait).
  */
-function typeAgain(editor: NoteEditorHandle, steps: TypingStep[]): void {
+async function typeAgain(editor: NoteEditorHandle, steps: TypingStep[]): Promise<void> {
+  let until = performance.now() + TYPING_MS;
+  const slice = async () => {
+    if (performance.now() < until) return;
+    await nextTask();
+    until = performance.now() + TYPING_MS;
+  };
   for (const step of steps) {
     if ("paste" in step) {
       if (step.paste) editor.insertText(step.paste);
@@ -93,21 +107,45 @@ function typeAgain(editor: NoteEditorHandle, steps: TypingStep[]): void {
         editor.insertText(step.text);
         continue;
       }
-      lines.forEach((line, i) => {
+      for (const [i, line] of lines.entries()) {
         if (i > 0 && !editor.typeKey("Enter")) editor.insertText("\n");
         if (line) editor.insertText(line);
-      });
+        await slice();
+      }
     } else if ("softBreak" in step) {
-      for (let i = 0; i < Math.min(step.softBreak, MOST_KEYS); i += 1) editor.typeKey("Shift-Enter");
+      for (let i = 0; i < Math.min(step.softBreak, MOST_KEYS); i += 1) {
+        editor.typeKey("Shift-Enter");
+        await slice();
+      }
     } else {
       const [key, reach] = ERASING_KEYS[step.erase];
-      for (let i = 0; i < Math.min(step.count, MOST_KEYS); i += 1) if (!editor.typeKey(key, reach)) break;
+      for (let i = 0; i < Math.min(step.count, MOST_KEYS); i += 1) {
+        if (!editor.typeKey(key, reach)) break;
+        await slice();
+      }
     }
+    await slice();
   }
 }
 
 /** How much of a kept text the notice shows; Copy takes it all. */
 const SHOWN_KEPT = 400;
+
+/** Says which entries of the journal were damaged and left out, and where it is kept as found. */
+function sayDamage(found: UnsavedTypingFound): void {
+  if (!found.leftOut && !found.setAside.length) return;
+  const path = found.setAside.join(", ");
+  console.error(`Unsaved typing left out: ${found.leftOut} damaged entries; the journal kept at ${path || "no copy"}`);
+  raiseNotice({
+    kind: "warning",
+    title: "noticeTypingDamagedTitle",
+    ...(found.leftOut
+      ? { text: "noticeTypingLeftOut", params: { count: found.leftOut } }
+      : { text: "noticeTypingUnreadable" }),
+    ...(path ? { more: { text: "noticeTypingSetAside", params: { path } } } : {}),
+    durationMs: 120_000,
+  });
+}
 
 /** Offers typing that has no place to go: its text to copy, and in the log. */
 function offerKept(kept: UnsavedTyping[]): void {
@@ -200,27 +238,43 @@ export async function putBackUnsavedTyping(
   settle: () => Promise<void>,
   journal: NoteJournal = noteJournal(),
 ): Promise<void> {
-  const typing = await unsavedTyping().catch((error) => {
-    console.error("Could not read the unsaved typing:", error);
-    return [];
-  });
-  if (!typing.length) return;
+  const { found, held } = await typingBack();
+  try {
+    await putBack(found, open, rename, settle, journal, held);
+  } finally {
+    held?.release();
+  }
+}
+
+async function putBack(
+  found: UnsavedTypingFound,
+  open: (noteId: string) => void,
+  rename: (noteId: string, title: string) => Promise<void>,
+  settle: () => Promise<void>,
+  journal: NoteJournal,
+  held: HeldKeys | null,
+): Promise<void> {
+  const typing = found.entries;
+  if (!typing.length && !found.leftOut && !found.setAside.length) return;
+  sayDamage(found);
   const taken = new Map((await journal.readTaken()).map((t) => [t.id, t]));
   const kept: UnsavedTyping[] = [];
+  // The editor that took the last run: the person's keys held meanwhile go on from its caret.
+  let last: { noteId: string; editor: NoteEditorHandle } | null = null;
   for (const run of typing) {
     const { noteId } = run;
     // Typing whose note was never known, or is gone since (moved to the archive and emptied, say).
-    const found = noteId ? findNote(useStore.getState().notebooks, noteId) : null;
-    if (!found) {
+    const note = noteId ? findNote(useStore.getState().notebooks, noteId) : null;
+    if (!note) {
       if (!taken.has(run.id)) kept.push(run);
       continue;
     }
     const before = taken.get(run.id);
     if (run.field === "title") {
       // The title it gave is kept first: set again, it is the same title.
-      const title = before?.title ?? titleWithTyping(found.note.title, run);
+      const title = before?.title ?? titleWithTyping(note.note.title, run);
       if (!before) await journal.markTaken({ id: run.id, title });
-      if (found.note.title !== title) await rename(noteId, title);
+      if (note.note.title !== title) await rename(noteId, title);
       continue;
     }
     if (before) continue;
@@ -235,9 +289,31 @@ export async function putBackUnsavedTyping(
     typingInto(noteId);
     // The first key typed over a selection took it away.
     if (selected) editor.typeKey("Backspace");
-    typeAgain(editor, run.steps);
+    await typeAgain(editor, run.steps);
     journal.takeWithRecord(noteId, editor.getText(), [run.id]);
     editor.flushChange();
+    last = { noteId, editor };
+  }
+  const typedSince = held?.release() ?? [];
+  if (typedSince.length) {
+    if (last && openEditorOf(last.noteId) === last.editor) {
+      await typeAgain(last.editor, typedSince);
+      last.editor.flushChange();
+    } else {
+      // The note went meanwhile: offered to be copied as typing of no known note.
+      kept.push({
+        id: "",
+        noteId: "",
+        field: "body",
+        line: 0,
+        offset: 0,
+        endLine: 0,
+        end: 0,
+        cell: 0,
+        cellLine: 0,
+        steps: typedSince,
+      });
+    }
   }
   await settle();
   offerKept(kept);
