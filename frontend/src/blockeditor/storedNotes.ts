@@ -4,6 +4,7 @@ import { BlockKind } from "./engineLoader";
 import { parseHtml, type HtmlParser } from "./reader";
 import { cellLook, withCellLook } from "./tableEdit";
 import type { DocumentReader } from "./writer";
+import { cutText } from "./cutText";
 
 const MAX_ID = 4294967294;
 const LINE_SELECTOR = "h1, h2, h3, h4, h5, h6, p, li, blockquote, pre, hr, table, figure, div[data-pemro-tasks]";
@@ -47,7 +48,7 @@ function label(el: Element, line: number): string {
 
 function labelOf(text: string, kind: string, line: number): string {
   const shown = text.replace(/\s+/g, " ").trim();
-  if (shown) return shown.length > 90 ? `${shown.slice(0, 87)}...` : shown;
+  if (shown) return shown.length > 90 ? `${cutText(shown, 87)}...` : shown;
   return `${kind} ${line}`;
 }
 

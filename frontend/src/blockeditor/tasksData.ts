@@ -2,6 +2,7 @@
 // normalised every time it is read or written.
 import { FONT_KEYS } from "./fonts";
 import { MarkKind } from "./model";
+import { cutText } from "./cutText";
 
 export interface FormatMark {
   k: MarkKind;
@@ -59,13 +60,11 @@ function str(value: unknown): string {
 }
 
 function title(value: unknown, max: number): string {
-  return str(value)
-    .replace(/\r\n?|\n/g, " ")
-    .slice(0, max);
+  return cutText(str(value).replace(/\r\n?|\n/g, " "), max);
 }
 
 function body(value: unknown, max: number): string {
-  return str(value).replace(/\r\n?/g, "\n").slice(0, max);
+  return cutText(str(value).replace(/\r\n?/g, "\n"), max);
 }
 
 function validDate(value: unknown): string | undefined {

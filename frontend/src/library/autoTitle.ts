@@ -1,5 +1,7 @@
 // The title of a note whose title follows its content: the first heading, paragraph, list item,
 // quote, code block or table cell with text, white space collapsed, at most 100 characters.
+import { cutText } from "../blockeditor/cutText";
+
 const TITLE_ELEMENTS = "h1, h2, h3, h4, p, li, blockquote, pre, td";
 
 const collapse = (text: string) => text.replace(/\s+/g, " ").trim();
@@ -13,7 +15,7 @@ export function deriveAutoTitle(html: string): string {
     if (text) break;
   }
   if (!text) text = collapse(body.textContent ?? "");
-  return text.slice(0, 100).trim();
+  return cutText(text, 100).trim();
 }
 
 export const DEFAULT_NOTE_TITLE = "Untitled";

@@ -2,6 +2,7 @@
 // rules that keep them readable and unique. Names compare without regard to case.
 import type { Section, Note, Notebook } from "../store/types";
 import { utcDayKey } from "./dayKeys";
+import { cutText } from "../blockeditor/cutText";
 
 export interface FolderMaps {
   notebookDirs: Record<string, string>;
@@ -60,14 +61,7 @@ export function sanitizeName(text: string, max: number): string {
     .replace(/\.{2,}/g, "…")
     .replace(/\s+/g, " ")
     .replace(/^[\s.]+|[\s.]+$/g, "");
-  if (name.length > max) {
-    let cut = "";
-    for (const ch of name) {
-      if (cut.length + ch.length > max) break;
-      cut += ch;
-    }
-    name = cut.replace(/^[\s.]+|[\s.]+$/g, "");
-  }
+  if (name.length > max) name = cutText(name, max).replace(/^[\s.]+|[\s.]+$/g, "");
   if (RESERVED.test(name)) name += "_";
   return name;
 }

@@ -4,6 +4,7 @@ import type { ArchiveEntry, Note, Notebook, QuickNote, Tag } from "../store/type
 import { libraryContext, type LibraryContext } from "./context";
 import { newId } from "./ids";
 import { mapNote } from "./tree";
+import { cutText } from "../blockeditor/cutText";
 
 const TAG_COLORS = ["#d0883c", "#6f9f6a", "#5c8fc9", "#a07cc5", "#c9606f", "#4fa6a0", "#b59a46", "#8a8f98"];
 const MAX_TAG_NAME = 48;
@@ -12,7 +13,7 @@ type TagError = "empty" | "exists" | "missing";
 
 // Inner white space collapses; the length is bounded so a name fits a chip.
 export function cleanTagName(name: string): string {
-  return name.replace(/\s+/g, " ").trim().slice(0, MAX_TAG_NAME);
+  return cutText(name.replace(/\s+/g, " ").trim(), MAX_TAG_NAME);
 }
 
 const folded = (name: string) => cleanTagName(name).toLocaleLowerCase();

@@ -2,6 +2,7 @@
 // script and style left out, entities decoded, runs of white space one space. The note list, Home
 // and the quick notes show its start as a note's preview; the core reads notes the same way for
 // Find in all notes (src/note_search/note_text.cpp), both held to fixtures/noteText.cases.json.
+import { cutText } from "../blockeditor/cutText";
 import { translate } from "../strings";
 
 const ENTITIES = new Map([
@@ -142,6 +143,6 @@ export function previewText(html: string, max = 140): string {
     // A script or style cut at the start's end would read as text.
     const read = start !== html && SCRIPT.test(start) ? html : start;
     const text = noteText(withoutAttachmentLines(read)) || (read === html ? noteText(html) : "");
-    if (read === html || text.length > max + 1) return text.length > max ? `${text.slice(0, max - 1)}…` : text;
+    if (read === html || text.length > max + 1) return text.length > max ? `${cutText(text, max - 1)}…` : text;
   }
 }

@@ -18,6 +18,8 @@ describe("quick-note titles", () => {
     ["a blank quick note", {}, "<p> </p>", "Untitled quick note"],
     ["one with text", {}, "<p>  Call   the bank </p>", "Call the bank"],
     ["one titled by the user", { title: "Ideas", titleSource: "manual" as const }, "<p>text</p>", "Ideas"],
+    // Cut inside the emoji, the title would carry half of it, which the core refuses in every command.
+    ["one whose first line is 99 letters and an emoji", {}, `<p>${"a".repeat(99)}😀 more</p>`, "a".repeat(99)],
   ])("%s is titled %j", async (_name, changes: Partial<QuickNote>, content, title) => {
     const created = createQuickNote(lib.ctx);
     expect(created.title).toBe("Untitled quick note");

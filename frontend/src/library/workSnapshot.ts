@@ -6,6 +6,7 @@ import { notePieces, parseHtml } from "../blockeditor/reader";
 import { runAtOnce, type Walk } from "../blockeditor/importWalk";
 import { listNumbers } from "../blockeditor/recordsReader";
 import { splitAttr } from "../blockeditor/markerStyle";
+import { cutText } from "../blockeditor/cutText";
 
 interface SnapshotBlock {
   line: number;
@@ -69,7 +70,7 @@ function blockText(record: BlockRecord): string {
   return record.table.cells.map((cell) => cell.lines.map((l) => l.text).join(" ")).join(" | ");
 }
 
-const cut = (text: string) => (text.length > SECTION_CHARS ? `${text.slice(0, SECTION_CHARS)}…` : text);
+const cut = (text: string) => (text.length > SECTION_CHARS ? `${cutText(text, SECTION_CHARS)}…` : text);
 
 /** The section of each block: the nearest heading at or before it, else the nearest numbered line, else
  * the first non-empty text among the block and the next two. */

@@ -3,6 +3,7 @@
 // texts of its thinking steps are kept to 8,000 characters in all, a message's text to 200,000,
 // and a proposed edit keeps only its decisions (its texts are in the browser database).
 import type { ContextItem } from "./types";
+import { cutText } from "../blockeditor/cutText";
 
 interface ThinkingStep {
   text: string;
@@ -119,7 +120,7 @@ function storedMessage(message: AiMessage): AiMessage {
   const { debugContext: _debug, ...whole } = message;
   const rest =
     typeof whole.content === "string" && whole.content.length > CONTENT_LIMIT
-      ? { ...whole, content: whole.content.slice(0, CONTENT_LIMIT - 1) + "…" }
+      ? { ...whole, content: cutText(whole.content, CONTENT_LIMIT - 1) + "…" }
       : whole;
   const edit = rest.proposedEdit;
   const withEdit =

@@ -3,6 +3,7 @@ import { BUILTIN_LINE_TAGS, LINE_TAG_ICONS } from "./lineTags";
 import { isPlainObject } from "./localStore";
 import { isColour } from "./normalisers";
 import type { Section, LineTag, Note, Notebook, SavedPrompt } from "./types";
+import { cutText } from "../blockeditor/cutText";
 
 // Parents before their descendants, siblings in stored order; a broken parent chain (missing
 // parent, a parent in another notebook, a cycle) makes the section top-level.
@@ -93,7 +94,7 @@ export function normaliseLineTags(value: unknown): LineTag[] {
   (Array.isArray(value) ? value : []).forEach((raw, index) => {
     if (!isPlainObject(raw)) return;
     const id = typeof raw.id === "string" && TAG_ID.test(raw.id) ? raw.id : `tag-${index + 1}`;
-    const name = typeof raw.name === "string" ? raw.name.replace(/\s+/g, " ").trim().slice(0, 48) : "";
+    const name = typeof raw.name === "string" ? cutText(raw.name.replace(/\s+/g, " ").trim(), 48) : "";
     const builtin = BUILTIN_LINE_TAGS.find((tag) => tag.id === id);
     if (!builtin && name.toLowerCase() === "weird") return;
     if (RETIRED_TAG_IDS.includes(id)) return;
@@ -128,7 +129,7 @@ function promptTitleFrom(text: string): string {
     .find((l) => l !== "");
   if (!line) return "";
   if (line.length <= 60) return line;
-  let cut = line.slice(0, 60);
+  let cut = cutText(line, 60);
   const space = cut.lastIndexOf(" ");
   if (space > 30) cut = cut.slice(0, space);
   return `${cut}…`;

@@ -6,6 +6,7 @@ import { normaliseLineTags, normaliseNotebook, normaliseSavedPrompts } from "./l
 import { HOME_TAB_NOTE_ID, SPECIAL_TAB_NOTE_IDS, type EditorTab, type HubState } from "./types";
 import { emptyHub } from "./firstLibrary";
 import type { AiConversation } from "./conversations";
+import { cutText } from "../blockeditor/cutText";
 
 const MAX_TIME = 8.64e15;
 const isSpecial = (noteId: string) => (SPECIAL_TAB_NOTE_IDS as readonly string[]).includes(noteId);
@@ -71,14 +72,14 @@ function normaliseHub(value: unknown): HubState {
     if (!isPlainObject(raw)) continue;
     meta[id] = {
       ...raw,
-      expertName: typeof raw.expertName === "string" ? raw.expertName.slice(0, 80) : "",
+      expertName: typeof raw.expertName === "string" ? cutText(raw.expertName, 80) : "",
       role: raw.role === "specialist" ? "specialist" : "main",
-      topic: typeof raw.topic === "string" ? raw.topic.slice(0, 300) : "",
+      topic: typeof raw.topic === "string" ? cutText(raw.topic, 300) : "",
       createdAt: typeof raw.createdAt === "number" ? raw.createdAt : 0,
       sources: (Array.isArray(raw.sources) ? raw.sources : [])
         .filter((s): s is Record<string, unknown> => isPlainObject(s) && isHttpUrl(s.url))
         .slice(0, 20)
-        .map((s) => ({ ...s, title: typeof s.title === "string" ? s.title.slice(0, 200) : "" })),
+        .map((s) => ({ ...s, title: typeof s.title === "string" ? cutText(s.title, 200) : "" })),
     };
   }
   const items = (Array.isArray(stored.aiItems) ? stored.aiItems : [])
@@ -144,7 +145,7 @@ function normaliseConversations(state: MainState): Partial<MainState> {
   const legacy = Array.isArray(stored.aiMessages) ? stored.aiMessages.filter(isPlainObject) : [];
   if (legacy.length > 0 && conversations.length === 0) {
     const firstUser = legacy.find((m) => m.role === "user");
-    const title = typeof firstUser?.content === "string" ? firstUser.content.slice(0, 50).trim() : "";
+    const title = typeof firstUser?.content === "string" ? cutText(firstUser.content, 50).trim() : "";
     const at = typeof legacy[0].timestamp === "number" ? legacy[0].timestamp : Date.now();
     const id = `conv-${at}`;
     conversations = [

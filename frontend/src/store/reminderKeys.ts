@@ -1,6 +1,7 @@
 // The reminder screen's small keys: the unfinished new reminder and the order of each group.
 import { clearLocal, LOCAL_KEYS, readLocal, writeLocal } from "./localKeys";
 import { isPlainObject } from "./localStore";
+import { cutText } from "../blockeditor/cutText";
 
 export interface ReminderDraftSource {
   type: "note" | "quickNote";
@@ -20,7 +21,7 @@ interface ReminderDraft {
   savedAt: number;
 }
 
-const text = (value: unknown, max: number) => (typeof value === "string" ? value.slice(0, max) : "");
+const text = (value: unknown, max: number) => (typeof value === "string" ? cutText(value, max) : "");
 
 function draftSource(value: unknown): ReminderDraftSource | null {
   if (!isPlainObject(value) || (value.type !== "note" && value.type !== "quickNote")) return null;

@@ -388,6 +388,27 @@ class ReminderScreenTest(SharedUiTest):
         self.assertFalse(self.all(f'[data-feature="reminder-alert"] [data-reminder-id="{self.reminders_file()["renew passport"]["id"]}"]'))
         self.close_screen()
 
+    def test_a_reminder_on_a_line_whose_label_is_cut_inside_an_emoji_is_saved(self):
+        # A line longer than 90 is named by its first 87 characters: here the cut falls inside the pin.
+        letters = "b" * 86
+        self.new_note("packing", "list")
+        self.focus_end_of_note()
+        self.keys(Keys.ENTER)
+        self.paste(f"<p>{letters}\U0001F4CC pack the bags before the morning train</p>")
+        self.note_file("packing", "pack the bags before the morning train")
+        line = self.wait_until(lambda: [b for b in self.all(".be-editor [data-block-id]") if self.text(b).startswith(letters)])
+        self.context_menu(line[0], "Remind me about this line")
+        self.wait_css('[data-feature="reminders"]')
+        self.assertEqual(self.title_field().get_attribute("value"), f"{letters}...")
+        tomorrow = datetime.date.today() + datetime.timedelta(days=1)
+        self.set_when(tomorrow.isoformat(), "09:00")
+        self.css('[data-action="add-reminder"]').click()
+        stored = self.wait_stored(f"{letters}...", lambda r: True)
+        self.assertEqual((stored["sourceTitle"], stored["sourceLineText"], stored["dueDate"]),
+                         ("packing", f"{letters}...", tomorrow.isoformat()))
+        self.assertEqual(self.all(".reminder-error"), [])
+        self.close_screen()
+
     def test_a_line_reminder_waits_while_the_form_holds_a_typed_draft(self):
         self.new_note("errands", "post the letters")
         self.wait_file(lambda p, t: p.endswith("errands.md") and "post the letters" in t)

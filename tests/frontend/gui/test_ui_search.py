@@ -230,6 +230,35 @@ class SearchTest(SharedUiTest):
         self.pick('[data-pref="language"] [data-value="en"]')
         self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "ltr"))
 
+    def test_an_untitled_note_whose_first_line_is_cut_inside_an_emoji_is_found_and_indexed(self):
+        # An untitled note is titled by its first line cut at 100: here the cut falls inside the emoji,
+        # whose lone half the core refuses in every batch of titles and in the library index.
+        letters = "a" * 99
+        self.tree_row("Plans").click()
+        self.ctrl("n")
+        self.assertTrue(self.wait_until(lambda: [f for f in self.all("input.note-title") if f.get_attribute("value") == "Untitled"]))
+        self.wait_css('.note-body[data-ready="true"] [contenteditable="true"]').click()
+        self.paste(f"<p>{letters}\U0001F600 lighthouse keeper</p>")
+        self.assertTrue(self.wait_until(lambda: [f for f in self.all("input.note-title") if f.get_attribute("value") == letters]))
+        self.wait_file(lambda p, text: "\U0001F600 lighthouse keeper" in text)
+
+        def indexed():
+            index = self.stored("library.json") or {}
+            return [n for b in index.get("notebooks", []) for s in b.get("sections", []) for n in s.get("notes", [])
+                    if n.get("title") == letters]
+        self.assertTrue(self.wait_until(indexed, 20), "library.json never took the note's title")
+
+        # Find in all notes answers for that note and for the others searched beside it.
+        self.open_search()
+        self.choose_scope("all")
+        self.search("lighthouse")
+        self.assertEqual([(r["id"], r["title"], r["marked"]) for r in self.results()],
+                         [(indexed()[0]["id"], letters, ["lighthouse"])])
+        self.search("tomatoes")
+        self.assertEqual([r["id"] for r in self.results()], ["n-garden"])
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".search-panel")
+
     def test_words_typed_into_a_note_are_found_there_and_in_its_file(self):
         # Last of the class by name: it changes a note that the cases before it search.
         self.tree_row("Plans").click()

@@ -2,6 +2,7 @@
 import { useState } from "react";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
+import { cutText } from "../../blockeditor/cutText";
 
 const TITLE_LENGTH = 40;
 
@@ -15,7 +16,7 @@ export function SavedPrompts({ draft, onPick }: { draft: string; onPick: (text: 
     const now = Date.now();
     const prompt = {
       id: `prompt-${now.toString(36)}`,
-      title: text.replace(/\s+/g, " ").slice(0, TITLE_LENGTH),
+      title: cutText(text.replace(/\s+/g, " "), TITLE_LENGTH),
       text,
       createdAt: now,
       updatedAt: now,

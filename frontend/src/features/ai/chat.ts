@@ -21,6 +21,7 @@ import * as chat from "./chatState";
 import { playCompletionSound } from "./sound";
 import { onceAFrame } from "./streamFrames";
 import { followSession } from "./makerService";
+import { cutText } from "../../blockeditor/cutText";
 
 // The allowance on the maker's service follows the account's session.
 accountClient.onSession((token) => void followSession(token));
@@ -186,7 +187,7 @@ function titleOfAnswer(markdown: string): string {
         .trim(),
     )
     .find((l) => l !== "");
-  return (line ?? "").slice(0, 80).trim();
+  return cutText(line ?? "", 80).trim();
 }
 
 /** Saves an answer as a new note in the current section and opens it; answers its title. */

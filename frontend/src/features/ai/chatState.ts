@@ -2,6 +2,7 @@
 // fields to the fields that change: tabs, drafts, messages and the notes a conversation reads.
 import { NEW_CHAT_TITLE, type AiConversation, type AiMessage } from "../../store/conversations";
 import type { ContextItem } from "../../store/types";
+import { cutText } from "../../blockeditor/cutText";
 
 interface ChatFields {
   conversations: AiConversation[];
@@ -87,7 +88,7 @@ export function addMessage(s: ChatFields, id: string, message: AiMessage): ChatP
     // A new chat is named after its first question.
     const titled =
       c.title === NEW_CHAT_TITLE && message.role === "user" && !c.messages.some((m) => m.role === "user")
-        ? message.content.trim().replace(/\s+/g, " ").slice(0, TITLE_LENGTH).trim() || c.title
+        ? cutText(message.content.trim().replace(/\s+/g, " "), TITLE_LENGTH).trim() || c.title
         : c.title;
     return { ...c, title: titled, messages: [...c.messages, message], updatedAt: message.timestamp };
   });

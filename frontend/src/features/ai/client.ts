@@ -4,6 +4,7 @@
 import type { Connection } from "./connection";
 import { failureOfStatus, type AiFailure } from "./failures";
 import { createSseReader } from "./sse";
+import { cutText } from "../../blockeditor/cutText";
 
 export interface OutgoingMessage {
   role: "system" | "user" | "assistant";
@@ -131,7 +132,7 @@ async function readStream(
   const within = (text: string): string => {
     const room = limits.answerChars - taken;
     taken += text.length;
-    return taken > limits.answerChars ? (room > 0 ? text.slice(0, room) : "") : text;
+    return taken > limits.answerChars ? (room > 0 ? cutText(text, room) : "") : text;
   };
   const take = (data: string): AiFailure | null => {
     if (data.trim() === "[DONE]") {

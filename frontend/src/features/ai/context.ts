@@ -6,6 +6,7 @@ import type { ContextItem, NoteAiConfig } from "../../store/types";
 import type { OutgoingMessage } from "./client";
 import { saysNothing } from "./history";
 import { personalityVoice } from "./personality";
+import { cutText } from "../../blockeditor/cutText";
 
 interface ContextSource {
   title: string;
@@ -40,7 +41,7 @@ export function contextNotes(
     if (note.includeInAiContext === false) return { ...base, leftOut: "excluded" };
     if (config?.scope === "edit") return { ...base, leftOut: "editsOnly" };
     let text = toText(note.html).trim();
-    if (text.length > NOTE_TEXT_LIMIT) text = text.slice(0, NOTE_TEXT_LIMIT) + "…";
+    if (text.length > NOTE_TEXT_LIMIT) text = cutText(text, NOTE_TEXT_LIMIT) + "…";
     const instructions = config?.aiInstructions.trim();
     if (instructions) text += `\n\n(How to use this note: ${instructions})`;
     return { ...base, text, leftOut: null };

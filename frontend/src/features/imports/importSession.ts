@@ -22,6 +22,7 @@ import {
 import type { PassedOver, Selection } from "./importSources";
 import { failureText } from "../../host/failures";
 import { htmlForTheme } from "../recolour/themeRecolour";
+import { cutText } from "../../blockeditor/cutText";
 
 export type ImportPhase =
   | { kind: "idle" }
@@ -114,7 +115,7 @@ function writingOptions(made: Map<string, LineTag>): ForeignOptions {
       while (ids.has(`imported-${n}`)) n++;
       const tag: LineTag = {
         id: `imported-${n}`,
-        name: name.replace(/\s+/g, " ").trim().slice(0, 48),
+        name: cutText(name.replace(/\s+/g, " ").trim(), 48),
         icon: (LINE_TAG_ICONS as readonly string[]).includes(look.icon) ? (look.icon as LineTag["icon"]) : "bookmark",
         color: look.color ?? "#8b8be8",
       };

@@ -5,13 +5,14 @@ import { writeText } from "../../host/clipboard";
 import { currentT } from "../../shared/i18n";
 import { toast } from "../../shared/overlays";
 import { LOCAL_KEYS, writeLocal, type CopiedLineLink } from "../../store/localKeys";
+import { cutText } from "../../blockeditor/cutText";
 
 const LONGEST_LINE_TEXT = 120;
 
 /** A line's text as the kept record holds it: trimmed, cut at 120 characters with "…". */
 export function keptLineText(text: string): string {
   const trimmed = text.replace(/\s+/g, " ").trim();
-  return trimmed.length > LONGEST_LINE_TEXT ? `${trimmed.slice(0, LONGEST_LINE_TEXT - 1)}…` : trimmed;
+  return trimmed.length > LONGEST_LINE_TEXT ? `${cutText(trimmed, LONGEST_LINE_TEXT - 1)}…` : trimmed;
 }
 
 /** The link to line `line` of the note `noteId` titled `title`. */

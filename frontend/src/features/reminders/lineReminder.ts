@@ -2,6 +2,7 @@
 // numbered lines, as the reminders screen shows it.
 import type { StoredLine } from "../../blockeditor/storedNotes";
 import type { ComposeRequest } from "./reminders";
+import { cutText } from "../../blockeditor/cutText";
 
 const DRAFT_LINE_TEXT = 120;
 
@@ -19,16 +20,16 @@ export function lineReminder(
   shownText = "",
 ): ComposeRequest | null {
   const text = shownText.replace(/\s+/g, " ").trim();
-  const label = lines.find((l) => l.id === blockId)?.label ?? (text.length > 90 ? `${text.slice(0, 87)}...` : text);
+  const label = lines.find((l) => l.id === blockId)?.label ?? (text.length > 90 ? `${cutText(text, 87)}...` : text);
   if (!label) return null;
   return {
-    title: label.slice(0, 256),
+    title: cutText(label, 256),
     source: {
       type: "note",
       id: note.id,
       title: note.title,
       sourceBlockId: blockId,
-      sourceLineText: label.slice(0, DRAFT_LINE_TEXT),
+      sourceLineText: cutText(label, DRAFT_LINE_TEXT),
     },
   };
 }
@@ -37,13 +38,13 @@ export function lineReminder(
 export function taskReminder(note: NoteRef, blockId: number, taskId: string, taskTitle: string): ComposeRequest {
   const text = taskTitle.replace(/\s+/g, " ").trim();
   return {
-    title: text.slice(0, 256),
+    title: cutText(text, 256),
     source: {
       type: "note",
       id: note.id,
       title: note.title,
       sourceBlockId: blockId,
-      sourceLineText: text ? text.slice(0, DRAFT_LINE_TEXT) : undefined,
+      sourceLineText: text ? cutText(text, DRAFT_LINE_TEXT) : undefined,
       sourceTaskId: taskId,
     },
   };

@@ -4,6 +4,7 @@
 import { create } from "zustand";
 import { normaliseTasksData, parseTasksData, randomId, type TasksData } from "../../blockeditor/tasksData";
 import { MAX_TASK_TEMPLATES, useTaskTemplatesStore, type TaskTemplate } from "../../store/smallStores";
+import { cutText } from "../../blockeditor/cutText";
 
 const NAME_MAX = 80;
 const CATEGORY_MAX = 40;
@@ -46,8 +47,8 @@ export function saveTaskTemplate(
   now = Date.now(),
   store = useTaskTemplatesStore,
 ): SaveOutcome {
-  const cleanName = name.trim().slice(0, NAME_MAX).trim();
-  const cleanCategory = category.trim().slice(0, CATEGORY_MAX).trim() || DEFAULT_CATEGORY;
+  const cleanName = cutText(name.trim(), NAME_MAX).trim();
+  const cleanCategory = cutText(category.trim(), CATEGORY_MAX).trim() || DEFAULT_CATEGORY;
   if (!cleanName) return "unnamed";
   const data = templateData(attr);
   if (data.tasks.length === 0) return "empty";

@@ -21,6 +21,7 @@ import { noteJournal, type NoteJournal } from "../../store/noteJournal";
 import { useStore } from "../../store";
 import { onOpenEditorsChange, openEditorOf } from "./openEditors";
 import { typingBack, type HeldKeys } from "./typingBack";
+import { cutText } from "../../blockeditor/cutText";
 
 function editorOf(noteId: string): Promise<NoteEditorHandle> {
   const now = openEditorOf(noteId);
@@ -156,7 +157,7 @@ function offerKept(kept: UnsavedTyping[]): void {
     kind: "warning",
     title: "noticeTypingKeptTitle",
     text: "noticeTypingKeptText",
-    detail: text.length > SHOWN_KEPT ? `${text.slice(0, SHOWN_KEPT)}…` : text,
+    detail: text.length > SHOWN_KEPT ? `${cutText(text, SHOWN_KEPT)}…` : text,
     durationMs: 120_000,
     action: { label: "copy", run: () => void writeText(text) },
   });

@@ -21,6 +21,7 @@ import { currentT, useT } from "../../shared/i18n";
 import { composeReminder, reminderClient } from "../../features/reminders/reminders";
 import { fold, searchWords } from "../search/noteSearch";
 import { noteText, previewText } from "../../library/noteText";
+import { cutText } from "../../blockeditor/cutText";
 
 // A quick note that becomes a note takes its reminders along.
 async function promoteToNote(quickNoteId: string, folderId: string): Promise<void> {
@@ -35,7 +36,7 @@ function remindAbout(quickNoteId: string): void {
   const quick = useQuickNotesStore.getState().items.find((q) => q.id === quickNoteId);
   if (!quick) return;
   const title = previewText(quick.content, 256) || quick.title.trim() || currentT()("untitledQuickNote");
-  composeReminder({ title, source: { type: "quickNote", id: quick.id, title: title.slice(0, 256) } });
+  composeReminder({ title, source: { type: "quickNote", id: quick.id, title: cutText(title, 256) } });
 }
 
 const escapeHtml = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");

@@ -6,6 +6,7 @@ import type { OutgoingMessage } from "../client";
 import { convertForeignHtml, convertInline, convertText, markdownLinks } from "../../../blockeditor/importConvert";
 import { withoutOverrides } from "../../../blockeditor/bidiControls";
 import { parseHtml, type HtmlParser } from "../../../blockeditor/reader";
+import { cutText } from "../../../blockeditor/cutText";
 
 export type EditTask = "rewrite" | "shorten" | "fixSpelling" | "own";
 export type FormattingLevel = "full" | "rich" | "off";
@@ -189,7 +190,7 @@ export function readChanges(
       to: at.to,
       text,
       proposed: at.before || at.after ? widened(inSent ? asSent : text, at, own) : own,
-      ...(typeof reason === "string" && reason.trim() ? { reason: reason.trim().slice(0, MAX_REASON) } : {}),
+      ...(typeof reason === "string" && reason.trim() ? { reason: cutText(reason.trim(), MAX_REASON) } : {}),
     };
     if ([text, asSent].some((t) => sameLines(t, change.proposed)) || !keep(change)) continue;
     found.push(change);

@@ -42,6 +42,7 @@ import {
   type Failure,
 } from "./hubFlows";
 import "./hub.css";
+import { cutText } from "../../../blockeditor/cutText";
 
 export type HubFlow = "setup" | "research" | "goal";
 
@@ -302,7 +303,7 @@ function ResearchQuestions(props: { draft: ResearchDraft; change: (d: ResearchDr
           label={t("researchTopic")}
           field="topic"
           value={answers.topic}
-          onChange={(v) => set({ topic: v.slice(0, 300) })}
+          onChange={(v) => set({ topic: cutText(v, 300) })}
         />
       );
     case 1:
@@ -336,7 +337,7 @@ function ResearchQuestions(props: { draft: ResearchDraft; change: (d: ResearchDr
               label={t("researchStageOtherText")}
               field="stageOther"
               value={answers.stageOther}
-              onChange={(v) => set({ stageOther: v.slice(0, 200) })}
+              onChange={(v) => set({ stageOther: cutText(v, 200) })}
             />
           )}
         </fieldset>
@@ -353,7 +354,7 @@ function ResearchQuestions(props: { draft: ResearchDraft; change: (d: ResearchDr
               people: v
                 .split("\n")
                 .slice(0, 10)
-                .map((p) => p.slice(0, 80)),
+                .map((p) => cutText(p, 80)),
             })
           }
         />
@@ -607,7 +608,7 @@ function GoalFlow({ openNote }: { openNote: OpenNote }) {
       label={t(label)}
       field={key}
       value={draft[key]}
-      onChange={(v) => change({ ...draft, [key]: v.slice(0, max) })}
+      onChange={(v) => change({ ...draft, [key]: cutText(v, max) })}
     />
   );
   return (

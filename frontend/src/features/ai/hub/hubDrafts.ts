@@ -3,8 +3,9 @@
 // of the stored form; anything else starts the flow afresh.
 import { isPlainObject } from "../../../store/localStore";
 import { LOCAL_KEYS, readLocal, writeLocal, clearLocal } from "../../../store/localKeys";
+import { cutText } from "../../../blockeditor/cutText";
 
-const text = (v: unknown, max: number, fallback = ""): string => (typeof v === "string" ? v.slice(0, max) : fallback);
+const text = (v: unknown, max: number, fallback = ""): string => (typeof v === "string" ? cutText(v, max) : fallback);
 const whole = (v: unknown, low: number, high: number, fallback: number): number =>
   Number.isInteger(v) ? Math.min(high, Math.max(low, v as number)) : fallback;
 const time = (v: unknown): number => (typeof v === "number" && Number.isFinite(v) && v >= 0 ? v : 0);
@@ -135,7 +136,7 @@ const strings = (v: unknown, most: number, each: number): string[] =>
     ? v
         .filter((s): s is string => typeof s === "string")
         .slice(0, most)
-        .map((s) => s.slice(0, each))
+        .map((s) => cutText(s, each))
     : [];
 
 /** The outline's experts in their checked form; the AI's outline is read through the same check. */

@@ -22,6 +22,7 @@ import {
   type ResearchDraft,
   type SetupDraft,
 } from "./hubDrafts";
+import { cutText } from "../../../blockeditor/cutText";
 
 export type Failure = { key: StringKey; status?: number };
 type Asked<T> = { ok: true; value: T } | { ok: false; failure: Failure };
@@ -179,7 +180,7 @@ export function sourcesOf(markdown: string): { title: string; url: string }[] {
   for (const m of markdown.matchAll(/\[([^\]\n]*)\]\((https?:\/\/[^\s)]+)\)|(https?:\/\/[^\s)<>"'\]]+)/gi)) {
     const url = (m[2] ?? m[3]).replace(/[.,;:!?]+$/, "");
     if (url.length > 2_000 || found.has(url)) continue;
-    found.set(url, (m[1] ?? "").trim().slice(0, 200));
+    found.set(url, cutText((m[1] ?? "").trim(), 200));
   }
   return [...found].slice(0, 20).map(([url, title]) => ({ title, url }));
 }
@@ -201,7 +202,7 @@ export async function outlineResearch(draft: ResearchDraft): Promise<Asked<Resea
     value: {
       ...draft,
       phase: "approve",
-      brief: value.brief.slice(0, 20_000),
+      brief: cutText(value.brief, 20_000),
       experts,
       researchId: draft.researchId ?? crypto.randomUUID(),
     },
@@ -242,7 +243,7 @@ function researchNotebook(name: string): Notebook {
 export function approveResearch(draft: ResearchDraft, notebookName: string): ResearchDraft | null {
   const notebook = researchNotebook(notebookName);
   const existing = draft.folderId && notebook.folders.some((f) => f.id === draft.folderId) ? draft.folderId : null;
-  const folderId = existing ?? createSection(notebook.id, draft.answers.topic.trim().slice(0, 120) || notebookName)?.id;
+  const folderId = existing ?? createSection(notebook.id, cutText(draft.answers.topic.trim(), 120) || notebookName)?.id;
   return folderId ? { ...draft, phase: "writing", folderId } : null;
 }
 
@@ -265,7 +266,7 @@ export async function writeNextResearchNote(draft: ResearchDraft): Promise<Asked
     `${researchAsk(draft)}\n\nApproved brief:\n${draft.brief}`,
   );
   if (!reply.ok) return reply;
-  const title = `${expert.name}: ${draft.answers.topic}`.slice(0, 200);
+  const title = cutText(`${expert.name}: ${draft.answers.topic}`, 200);
   const note = await createNote(notebook.id, draft.folderId, {
     title,
     content: convertText(reply.value, { markdown: true }),
@@ -316,7 +317,7 @@ export async function makeGoalPlan(draft: GoalPlanDraft): Promise<Asked<GoalPlan
   if (!reply.ok) return reply;
   const value = reply.value as { question?: unknown; plan?: unknown };
   if (!draft.clarified && typeof value.question === "string" && value.question.trim())
-    return { ok: true, value: { ...draft, question: value.question.trim().slice(0, 1_000), plan: null } };
+    return { ok: true, value: { ...draft, question: cutText(value.question.trim(), 1_000), plan: null } };
   const plan = readGoalPlan(value.plan);
   return plan ? { ok: true, value: { ...draft, plan } } : { ok: false, failure: { key: "hubUnreadable" } };
 }
