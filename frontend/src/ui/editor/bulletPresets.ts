@@ -1,5 +1,5 @@
 // The bullet presets in a note: a preset's keys turn the selected lines into its bullets, and the
-// note's own menu offers every preset after the text actions.
+// note's own menu offers every preset after the text actions (not on a picture).
 import { keysOfPress } from "../../library/shortcutMatching";
 import { useStore } from "../../store";
 import { currentT } from "../../shared/i18n";
@@ -25,7 +25,9 @@ export function bulletMenu(event: React.MouseEvent, editor: NoteEditorHandle | n
   if (!editor || !target) return;
   event.preventDefault();
   const t = currentT();
-  const presets = useStore.getState().bulletPresets.map((preset) => {
+  // A picture is no line of bullets: its menu offers what acts on the picture and its line.
+  const onPicture = (event.target as HTMLElement).closest(".be-image") !== null;
+  const presets = (onPicture ? [] : useStore.getState().bulletPresets).map((preset) => {
     const key = builtinNameKey(preset);
     return {
       label: `${glyphSample(preset.glyph)}  ${t("bulletMenu", { name: key ? t(key) : preset.name })}`,
@@ -39,7 +41,7 @@ export function bulletMenu(event: React.MouseEvent, editor: NoteEditorHandle | n
       ...textMenu(target),
       { separator: true, label: "" },
       ...lineItems,
-      ...(lineItems.length > 0 ? [{ separator: true, label: "" }] : []),
+      ...(lineItems.length > 0 && presets.length > 0 ? [{ separator: true, label: "" }] : []),
       ...presets,
     ]);
 }
