@@ -52,9 +52,10 @@ const std::vector<PluginGrants>& granted_table() {
         "set_text",
         "text"}},
       // open_image_asset opens a note's picture, named by its reference, with its default program;
-      // the opener itself admits only image files inside the notes folders' asset folders. No
+      // the opener itself admits only image files inside the notes folders' asset folders.
+      // open_picture_copy hands that program a private copy of a picture held in a note itself. No
       // open_path: the page never names a file to open.
-      {"opener", {"open_url", "reveal_item_in_dir", "open_image_asset"}},
+      {"opener", {"open_url", "reveal_item_in_dir", "open_image_asset", "open_picture_copy"}},
       {"path", {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory"}},
       {"resources", {"close"}},
       {"tray",

@@ -11,6 +11,7 @@
 #include "platform/folders.h"
 #include "shell/asset_protocol.h"
 #include "shell/permission_check.h"
+#include "shell/picture_copy.h"
 #include "shell/plugins.h"
 #include "shell/shell_parts.h"
 
@@ -172,6 +173,24 @@ CommandResult open_image_asset(PluginCall& call) {
   return opened_answer(call.shell.host.open_with_system(file->string()));
 }
 
+// A picture held in the note itself, sent as the request's bytes: the image program is handed a
+// private copy of it (picture_copy.h). Only the picture types an image program shows are copied,
+// by their bytes; the page names no file.
+Started open_picture_copy(PluginCall& call) {
+  if (!call.request.raw) return std::unexpected(std::string("open_picture_copy takes the picture as the request body"));
+  const auto& bytes = call.request.raw->bytes;
+  if (bytes.size() > kMostPictureCopyBytes || !picture_copy_extension(bytes)) {
+    return std::unexpected(std::string("Not allowed to open this picture"));
+  }
+  call.shell.pool.submit([&host = call.shell.host, bytes, respond = call.respond] {
+    auto folder = picture_copies_folder(g_get_user_runtime_dir());
+    auto copy = folder ? write_picture_copy(*folder, bytes) : std::unexpected(folder.error());
+    if (!copy) return respond(std::unexpected(fmt::format("Could not open the picture: {}", copy.error())));
+    respond(opened_answer(host.open_with_system(copy->string())));
+  });
+  return {};
+}
+
 CommandResult reveal_item_in_dir(PluginCall& call) {
   Args args(call.request);
   const auto paths = TOVRIN_TRY(args.optional<std::vector<std::string>>("paths", json_values::read_string_list));
@@ -189,6 +208,7 @@ CommandResult reveal_item_in_dir(PluginCall& call) {
 constexpr PluginCommand kOpenerCommands[] = {
     {"open_url", answer_now<open_url>, "url with?"},
     {"open_image_asset", answer_now<open_image_asset>, "assetRef with?"},
+    {"open_picture_copy", answer_later<open_picture_copy>, ""},
     {"reveal_item_in_dir", answer_now<reveal_item_in_dir>, "paths"},
 };
 

@@ -49,7 +49,7 @@ export class AtomView implements NodeView {
       case "image": {
         const data = parseImageData(node.attrs.attr);
         // The source as stored, for the actions that open the picture on its own (a picture held
-        // as data in the note has none to open, and may be large).
+        // as data in the note may be large: those read it from its img).
         if (!data.src.startsWith("data:")) dom.dataset.src = data.src;
         const img = document.createElement("img");
         img.alt = data.alt ?? "";

@@ -14,6 +14,13 @@ export async function openImageAsset(assetRef: string): Promise<void> {
   await invoke<null>("plugin:opener|open_image_asset", { assetRef });
 }
 
+// A picture held in a note itself (a data address), by its bytes: the image program is handed a
+// private copy; the shell takes only the picture types it shows, by the bytes, else refuses with
+// "Not allowed to open this picture".
+export async function openPictureCopy(bytes: Uint8Array): Promise<void> {
+  await invoke<null>("plugin:opener|open_picture_copy", bytes);
+}
+
 export async function revealItemInDir(path: string): Promise<void> {
   await invoke<null>("plugin:opener|reveal_item_in_dir", { paths: [path] });
 }

@@ -1,8 +1,9 @@
 """What Tovrin hands to the desktop, driven with real X keys and the pointer: a note's picture opened
-in its program (a stored one) or the browser (one from the web), a note's file shown in the file
-manager, the product's pages and a feedback mail from the Help menu and the palette; and the daily
+in its program (a stored one, or a private copy of one held in the note itself) or the browser (one
+from the web), a note's file shown in the file manager, the product's pages and a feedback mail from the Help menu and the palette; and the daily
 summary of due reminders, with its switch in the reminders file. A stand-in handler records what
 the application asked the desktop to open."""
+import base64
 import datetime
 import json
 import os
@@ -130,6 +131,62 @@ class OpenPictureTest(HandoffTest):
         self.assertEqual(sorted(os.listdir(os.path.join(self.notes_root(), ".assets"))), [PICTURE])
         with open(stored, "rb") as f:
             self.assertEqual(f.read(), png(3, 2))
+
+
+# A picture held in the note itself, as an import or a paste keeps one the core could not store.
+HELD_PICTURE = png(4, 3)
+
+
+class HeldPictureTest(HandoffTest):
+    notes = {"Held": '<p>Above</p><img src="data:image/png;base64,'
+                     f'{base64.b64encode(HELD_PICTURE).decode()}" alt="dot"><p>Below</p>'}
+
+    def copy_handed_over(self, path):
+        """The copy the image program was given: a private file of its own, with the picture's bytes."""
+        self.assertTrue(os.path.isabs(path), path)
+        self.assertFalse(path.startswith(self.notes_root()), path)
+        self.assertEqual(os.stat(os.path.dirname(path)).st_mode & 0o777, 0o700, path)
+        self.assertEqual(os.lstat(path).st_mode & 0o777, 0o600, path)
+        self.assertTrue(os.path.isfile(path) and not os.path.islink(path), path)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), HELD_PICTURE)
+
+    def test_a_picture_held_in_the_note_opens_as_a_private_copy(self):
+        note = os.path.join(self.notes_root(), "Trips", "Plans", DAY, "Held.md")
+        with open(note, encoding="utf-8") as f:
+            before = f.read()
+        self.open_note("Held")
+        picture = self.wait_css(".note-body .be-image img")
+        self.assertTrue(picture.get_attribute("src").startswith("data:image/png;base64,"))
+
+        # The context menu: "Open picture", and no bullet styles.
+        ActionChains(self.driver).context_click(picture).perform()
+        labels = [self.text(i) for i in self.wait_until(lambda: self.all(".menu .menu-item"))]
+        self.assertIn("Open picture", labels)
+        self.assertFalse([label for label in labels if "bullet" in label.lower()], labels)
+        self.click(self.menu_item("Open picture"))
+        (first,) = self.wait_opened(1)
+        self.copy_handed_over(first)
+
+        # A double click, and the palette with the picture selected from the keyboard: each hands a copy of its own.
+        real_keys.xdotool(self.display, "mousemove", "--sync",
+                          *map(lambda v: str(int(v)), real_keys.element_centre(self.driver, self.origin, picture)),
+                          "click", "--repeat", "2", "1")
+        self.wait_opened(2)
+        above = [b for b in self.all(".note-body .be-editor > *") if self.text(b) == "Above"][0]
+        real_keys.click_text_end(self.driver, self.display, self.origin, above)
+        self.press("Down")
+        self.assertTrue(self.wait_until(lambda: self.all(".be-image.ProseMirror-selectednode")), "Down did not select the picture")
+        self.run_from_palette("Open picture", "library:open-picture")
+        copies = self.wait_opened(3)
+        self.assertEqual(len(set(copies)), 3, copies)
+        for copy in copies:
+            self.copy_handed_over(copy)
+
+        # The note keeps its picture where it was, and nothing came into the notes folder.
+        with open(note, encoding="utf-8") as f:
+            self.assertEqual(f.read(), before)
+        self.assertFalse(os.path.exists(os.path.join(self.notes_root(), ".assets")))
 
 
 class NoteFileTest(HandoffTest):

@@ -133,6 +133,20 @@ function decodeBase64(text: string): Uint8Array {
   return bytes;
 }
 
+// A picture held in the note itself as a data address of a type an image program shows: its bytes.
+const EMBEDDED_PICTURE = /^data:image\/(png|jpeg|jpg|gif|webp);base64,([A-Za-z0-9+/=\s]+)$/;
+
+/** The bytes of a picture held in the note itself (a data address of PNG, JPEG, GIF or WebP); null otherwise. */
+export function embeddedPictureBytes(src: string): Uint8Array | null {
+  const match = EMBEDDED_PICTURE.exec(src);
+  if (!match) return null;
+  try {
+    return decodeBase64(match[2]);
+  } catch {
+    return null;
+  }
+}
+
 // The core writes pictures on its workers: a page of many waits for a few writes at a time, not
 // for each in turn.
 const SAVES_AT_ONCE = 6;
