@@ -555,7 +555,9 @@ class PackageUpdatesTest(UpdatePromptTest):
         set_look(self.driver, "en", "dark" if dark else "light")
         self.assertIn("/tovrin_0.3.0_amd64.deb", releases.paths())
         self.assertFalse(os.path.exists(self.handed + ".args"))
-        self.close_prompt("update-later")
+        # The same file would fail again: no second try of it is offered, only the way out.
+        self.assertEqual(self.all('[data-feature="update-prompt"] [data-action="install-update"]'), [])
+        self.close_prompt("update-close")
 
 
 if __name__ == "__main__":

@@ -58,4 +58,37 @@ describe("the update prompt", () => {
     expect(shown.textContent).toContain("You have version 0.1.2.");
     expect([...shown.querySelectorAll(".update-notes li")].map((li) => li.textContent)).toEqual(["Faster start"]);
   });
+
+  it.each([
+    [
+      "a download that failed its signature check is not offered again",
+      "signature" as const,
+      ["update-close"],
+      "Close",
+    ],
+    [
+      "a download that failed on the way is offered again",
+      "failed" as const,
+      ["update-later", "install-update"],
+      "Try again",
+    ],
+    [
+      "an install the system refused is offered again",
+      "refused" as const,
+      ["update-later", "install-update"],
+      "Try again",
+    ],
+  ])("%s", (_name, installFailure, actions, primary) => {
+    updateClient.view.setState({
+      status: "available",
+      info: { ...RELEASE, canInstall: true },
+      promptOpen: true,
+      installFailure,
+    });
+    act(() => root.render(<UpdatesHost />));
+    const shown = host.querySelector<HTMLElement>('[data-feature="update-prompt"]')!;
+    expect([...shown.querySelectorAll("[data-action]")].map((b) => b.getAttribute("data-action"))).toEqual(actions);
+    expect(shown.querySelector(".button.primary")?.textContent).toBe(primary);
+    expect(shown.querySelector(".update-failed")?.textContent).not.toBe("");
+  });
 });

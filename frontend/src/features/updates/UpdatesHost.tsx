@@ -120,7 +120,10 @@ function UpdatePrompt() {
       </div>
     );
   }
-  const offerInstall = view.status === "available" && view.info?.canInstall === true;
+  // A download that failed its signature check would fail it again: the same file is not offered
+  // twice. A later check may find another.
+  const offerInstall =
+    view.status === "available" && view.info?.canInstall === true && view.installFailure !== "signature";
   return (
     <DialogFrame
       title={title}
