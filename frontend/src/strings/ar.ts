@@ -269,6 +269,8 @@ export const ar: StringTable = {
   renameProfile: "إعادة تسمية الملف",
   deleteProfile: "حذف الملف",
   deleteProfileOnlyOne: "لا يمكن حذف الملف الوحيد.",
+  deleteProfileTitle: "أتحذف الملف «{{name}}»؟",
+  deleteProfileBody: "تُزال مفاتيحه. لا يمكن التراجع عن ذلك.",
   profileName: "اسم الملف",
   versionDelete: "حذف هذه النسخة",
   versionDeleteTitle: "أتحذف هذه النسخة؟",

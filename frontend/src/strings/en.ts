@@ -254,6 +254,8 @@ export const en = {
   renameProfile: "Rename profile",
   deleteProfile: "Delete profile",
   deleteProfileOnlyOne: "The only profile can’t be deleted.",
+  deleteProfileTitle: "Delete the profile “{{name}}”?",
+  deleteProfileBody: "Its keys are removed. This can’t be undone.",
   profileName: "Profile name",
   versionDelete: "Delete this version",
   versionDeleteTitle: "Delete this version?",

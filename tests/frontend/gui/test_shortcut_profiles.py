@@ -42,6 +42,9 @@ class ShortcutProfilesTest(RealKeysTest):
     def shown_profile(self):
         return Select(self.wait_css('[data-action="profile"]')).first_selected_option.text
 
+    def prompt_title(self):
+        return self.text(self.wait_css(".dialog-backdrop .dialog .dialog-title"))
+
     def tab_to(self, action):
         """Presses Tab until the control `action` has the keyboard, as a person looks for it."""
         for _ in range(400):
@@ -78,11 +81,20 @@ class ShortcutProfilesTest(RealKeysTest):
         self.css('input[aria-label="Search shortcuts"]').click()
         self.wait_profiles(["Default", "writing", "draft"], "draft")
 
-        # Deleting the active profile makes the first remaining one active.
+        # Deleting asks first; cancelled, every profile stays.
         self.css('[data-action="delete-profile"]').click()
+        self.assertEqual(self.prompt_title(), "Delete the profile “draft”?")
+        self.css(".dialog-backdrop .dialog button:not(.danger)").click()
+        self.wait_gone(".dialog-backdrop")
+        self.assertEqual(self.profiles(), (["Default", "writing", "draft"], "draft"))
+        # Agreed to, deleting the active profile makes the first remaining one active.
+        self.css('[data-action="delete-profile"]').click()
+        self.assertEqual(self.prompt_title(), "Delete the profile “draft”?")
+        self.css(".dialog-backdrop .dialog button.danger").click()
         self.wait_profiles(["Default", "writing"], "Default")
         self.assertEqual(self.shown_profile(), "Default")
         self.css('[data-action="delete-profile"]').click()
+        self.css(".dialog-backdrop .dialog button.danger").click()
         self.wait_profiles(["writing"], "writing")
         # The last one stays.
         delete = self.css('[data-action="delete-profile"]')
@@ -122,6 +134,9 @@ class ShortcutProfilesTest(RealKeysTest):
         self.wait_profiles(["Default", "trips"], "trips")
 
         self.tab_to("delete-profile")
+        self.press("Return")
+        self.assertEqual(self.prompt_title(), "أتحذف الملف «trips»؟")
+        self.assertTrue(self.wait_until(lambda: self.focused("e.classList.contains('danger')")))
         self.press("Return")
         self.wait_profiles(["Default"], "Default")
         self.assertFalse(self.css('[data-action="delete-profile"]').is_enabled())

@@ -15,7 +15,7 @@ import {
 import { exportKeymap, importKeymap, type KeymapReport } from "../../library/keymapTransfer";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
-import { toast } from "../../shared/overlays";
+import { ask, toast } from "../../shared/overlays";
 import { shortcutActionKey } from "../../strings/actionNames.en";
 import { usePresetName } from "./BulletSettings";
 import { isShortcutAvailable } from "../shortcutActions";
@@ -181,8 +181,16 @@ export function ShortcutSettings() {
             disabled={profiles.length <= 1}
             title={profiles.length <= 1 ? t("deleteProfileOnlyOne") : undefined}
             onClick={() => {
-              deleteProfile(activeId);
-              profileChoice.current?.focus();
+              // As a version is: the profile's keys go after the user agrees.
+              void ask({
+                title: t("deleteProfileTitle", { name: profile.name }),
+                body: t("deleteProfileBody"),
+                confirmLabel: t("deleteProfile"),
+                danger: true,
+              }).then((ok) => {
+                if (ok) deleteProfile(activeId);
+                profileChoice.current?.focus();
+              });
             }}
           >
             {t("deleteProfile")}
