@@ -14,6 +14,8 @@ type DateStyle =
   | "shortDate"
   /** "Dec 14, 2026, 3:05 PM" */
   | "dateTime"
+  /** "Dec 14, 2026, 3:05:09 PM", for moments that the minute does not tell apart */
+  | "dateTimeSeconds"
   /** "3:05 PM" */
   | "time"
   /** "Monday, December 14" */
@@ -49,6 +51,8 @@ function optionsOf(style: DateStyle, look: DateLook, at: Date): Intl.DateTimeFor
         : { year: "numeric", month: "short", day: "numeric" };
     case "dateTime":
       return { year: "numeric", month: "short", day: "numeric", ...clock };
+    case "dateTimeSeconds":
+      return { year: "numeric", month: "short", day: "numeric", ...clock, second: "2-digit" };
     case "time":
       return clock;
     case "longDay":

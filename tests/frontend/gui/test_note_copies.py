@@ -64,6 +64,9 @@ class VersionCopiesTest(NoteFilesTest):
         older, newer = self.note_with_two_versions()
         self.run_from_palette("version history", "version-history")
         self.assertTrue(self.wait_until(lambda: len(self.all(".history-item")) == 2))
+        # Saved within moments of each other, the two still read apart.
+        names = [self.text(i) for i in self.all(".history-item")]
+        self.assertEqual(len(set(names)), 2, names)
         # Tab takes the keyboard into the list, to the newest version; Delete asks about it.
         self.press("Tab")
         self.assertTrue(self.wait_until(lambda: self.focused("e.classList.contains('history-item')")))

@@ -1,4 +1,4 @@
-import { showDate, useDateLook } from "../../shared/dates";
+import { useDateLook } from "../../shared/dates";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { libraryContext } from "../../library/context";
 import { loadNoteTexts, textHeld } from "../../library/noteTexts";
@@ -10,6 +10,7 @@ import { useView } from "../state/view";
 import { ask, toast } from "../../shared/overlays";
 import { visibleText, type VersionCopy } from "../../library/versions";
 import { changeRuns, lineDiff, withoutWhiteSpace, type DiffLine } from "./lineDiff";
+import { versionLabels } from "./versionLabels";
 import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
 import { failureText } from "../../host/failures";
 
@@ -88,6 +89,14 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
           ),
     [text, note, ignoreWhiteSpace],
   );
+  const labels = useMemo(() => {
+    const list = versions ?? [];
+    const named = versionLabels(
+      list.map((v) => v.modifiedAt),
+      look,
+    );
+    return new Map(list.map((v, i) => [v.path, named[i]]));
+  }, [versions, look]);
   const added = diff.filter((d) => d.kind === "added").length;
   const removed = diff.filter((d) => d.kind === "removed").length;
   if (!note) return null;
@@ -96,7 +105,7 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
   const deleteVersion = async (version: VersionCopy) => {
     const ok = await ask({
       title: t("versionDeleteTitle"),
-      body: t("versionDeleteBody", { date: showDate(version.modifiedAt, "dateTime", look) }),
+      body: t("versionDeleteBody", { date: labels.get(version.path) ?? "" }),
       confirmLabel: t("versionDelete"),
       danger: true,
     });
@@ -142,7 +151,7 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
                   void deleteVersion(v);
                 }}
               >
-                {showDate(v.modifiedAt, "dateTime", look)}
+                {labels.get(v.path)}
               </button>
             ))}
           </div>
