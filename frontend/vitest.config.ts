@@ -1,3 +1,4 @@
+import { availableParallelism } from "node:os";
 import { defineConfig } from "vitest/config";
 
 // Logic modules hold no view code, so their tests run in node; a test that needs a DOM says so
@@ -13,5 +14,9 @@ export default defineConfig({
     // busy machine a test of a few seconds takes several times as long.
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // Half the processors: the suite runs beside the window suites and the build, and a worker that
+    // gets too little time answers its runner too late ("Timeout calling onTaskUpdate").
+    maxWorkers: Math.max(1, Math.floor(availableParallelism() / 2)),
+    minWorkers: 1,
   },
 });

@@ -10,6 +10,7 @@ import { BlockSizes, OPENING_BLOCKS, openingBlocks, type BlockShape } from "./vi
 import { BlockKind } from "./engineLoader";
 import { engineBuilt, loadTestEngine } from "../../test/testEngine";
 import { movePageSelection } from "../../test/testSelection";
+import { yieldToRunner } from "../../test/yieldToRunner";
 import { ENGLISH_TEXTS } from "./editorTexts";
 import type { NoteEditorHandle } from "./types";
 
@@ -108,7 +109,7 @@ describe("the sizes of a long note's blocks, kept in step with its edits", () =>
     ["a paste of 3,000 blocks undone and redone", 1, 3_000, 6, 0, true],
   ])(
     "after %s, has each block's height and each run's summary as sizing the note anew",
-    (_, removedByEdit, insertedByEdit, edits, step, undone) => {
+    async (_, removedByEdit, insertedByEdit, edits, step, undone) => {
       let seed = 1;
       const random = (n: number) => (seed = (seed * 48_271) % 2_147_483_647) % n;
       // The note as the numbers of its blocks; the heights measured of those drawn, by number.
@@ -156,6 +157,8 @@ describe("the sizes of a long note's blocks, kept in step with its edits", () =>
           [cut, note.length],
         ])
           expect(sizes.box(a, b).attrs).toEqual(anew.box(a, b).attrs);
+        // Each edit is long work on a busy machine: the worker answers its runner between them.
+        await yieldToRunner();
       }
     },
   );
