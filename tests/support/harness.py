@@ -20,7 +20,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.webkitgtk.options import Options
 from selenium.webdriver.webkitgtk.service import Service
 
-from support.page_watch import PageWatch, ProcessGone, descendants, threads
+from support.page_watch import PageWatch, ProcessGone, alive, descendants, threads
 
 BINARY = os.environ.get("TOVRIN_BINARY", "")
 SOURCE_DIR = os.environ.get("TOVRIN_SOURCE_DIR", "")
@@ -257,6 +257,8 @@ def quit_app(driver):
     watch, driver.tovrin_watch = driver.tovrin_watch, None
     if watch in _watches:
         _watches.remove(watch)
+    app = _application_of(driver, watch)
+    family = [app, *descendants(app)] if app else []
     try:
         try:
             driver.execute_script("window.__TOVRIN__ && window.__TOVRIN__.invoke('plugin:window|close', {label: 'main'});")
@@ -271,8 +273,40 @@ def quit_app(driver):
         driver.tovrin_service.stop()
         if watch:
             watch.stop()
+        _end_processes(family)
         if driver.tovrin_own_log and os.path.exists(driver.tovrin_own_log):
             os.remove(driver.tovrin_own_log)
+
+
+def _application_of(driver, watch):
+    """The id of the application the session started, or None once it has gone."""
+    if watch and watch.app:
+        return watch.app
+    binary = os.path.realpath(BINARY)
+    for pid in descendants(driver.tovrin_service.process.pid):
+        try:
+            if os.path.realpath(f"/proc/{pid}/exe") == binary:
+                return pid
+        except OSError:
+            continue
+    return None
+
+
+def _end_processes(family):
+    """Ends the application and the processes under it (its pages among them) when closing its
+    window did not: a page that was killed and loaded again is no longer the browsing context the
+    session asks to close, and the driver's end leaves the application running with its window.
+    Asked to end first, then killed."""
+    running = lambda: [pid for pid in family if alive(pid)]  # noqa: E731
+    if not wait_until(lambda: not running(), 30):
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            for pid in running():
+                try:
+                    os.kill(pid, sig)
+                except ProcessLookupError:
+                    pass
+            if wait_until(lambda: not running(), 10):
+                return
 
 
 def _window_open(driver):

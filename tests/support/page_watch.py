@@ -44,7 +44,7 @@ def descendants(pid):
     return found
 
 
-def _alive(pid):
+def alive(pid):
     """Whether `pid` runs: a killed process its parent has not yet reaped is gone all the same."""
     try:
         with open(f"/proc/{pid}/stat") as f:
@@ -65,7 +65,7 @@ def _program(pid):
 
 def page_processes(app):
     """The ids of the live page processes under the application `app`."""
-    return {pid for pid in descendants(app) if os.path.basename(_program(pid)) == PAGE_PROCESS and _alive(pid)}
+    return {pid for pid in descendants(app) if os.path.basename(_program(pid)) == PAGE_PROCESS and alive(pid)}
 
 
 # What the application writes to its log when the page's process has died under it.
@@ -156,7 +156,7 @@ class PageWatch:
                     named = f"pid {self.last_gone}" if self.last_gone else "its pid unseen"
                     self.page_death = (f"the page's process ({PAGE_PROCESS}, {named}) of the application "
                                        f"(pid {self.app}) died: the page the session drove is gone")
-            if self.app and not _alive(self.app) and not self.app_death:
+            if self.app and not alive(self.app) and not self.app_death:
                 self.app_death = f"the application (pid {self.app}) has ended"
 
     def _follow(self):

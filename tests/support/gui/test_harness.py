@@ -2,7 +2,8 @@
 suite fails within a minute, naming the process, whatever it was waiting for, instead of waiting
 until ctest's time limit. Each case runs a suite of its own (WaitingSuite, below) in a child
 process and kills the process under it once it waits. And when a suite starts its window manager
-again on the same screen: the window then given the keyboard keeps it."""
+again on the same screen: the window then given the keyboard keeps it. And an application whose
+page was killed and loaded again ends with its session."""
 import os
 import shutil
 import signal
@@ -15,7 +16,7 @@ from unittest import mock
 from selenium.common.exceptions import WebDriverException
 
 from support import harness, real_keys
-from support.page_watch import descendants, page_processes
+from support.page_watch import alive, descendants, page_processes
 
 
 def never_shown(driver):
@@ -99,6 +100,32 @@ class PageDeathTest(unittest.TestCase):
                 code, output, pid = self.run_suite(wait, victim)
                 self.assertNotEqual(code, 0, output)
                 self.assertIn(said.format(pid=pid), output)
+
+
+class QuitTest(unittest.TestCase):
+    """A session ended once its page was killed and loaded again in a new process: the page the
+    session knew is gone, so closing its window asks nobody, and the application must not outlive it."""
+
+    def setUp(self):
+        if not harness.BINARY or not os.path.exists(harness.BINARY):
+            self.skipTest("TOVRIN_BINARY does not name the built application")
+        harness.start_display()
+        self.home = harness.ScratchHome()
+        self.addCleanup(self.home.remove)
+
+    def test_an_application_whose_page_was_reloaded_ends_with_its_session(self):
+        driver = harness.start_app(self.home)
+        app = driver.tovrin_watch.app or harness.wait_until(lambda: driver.tovrin_watch.app, 30)
+        self.assertTrue(app, "the application was never seen")
+        try:
+            (page,) = harness.wait_until(lambda: page_processes(app), 30)
+            harness.kill_page(driver, page)
+            again = harness.wait_until(lambda: page_processes(app) - {page}, 60)
+            self.assertTrue(again, "the application did not load its page again")
+        finally:
+            harness.quit_app(driver)
+        self.assertFalse(alive(app), f"the application (pid {app}) outlived its session")
+        self.assertEqual([p for p in again if alive(p)], [])
 
 
 # A window manager slow to start, as on a loaded machine: the real one, a second late.
