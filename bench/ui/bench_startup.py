@@ -60,6 +60,18 @@ SMALL_LIBRARY_NOTES = 10
 LIBRARY_STARTS = 7
 BACKGROUND_DARK = (26, 25, 23)  # the window's and the page's background in the dark theme
 NAV_DARK = (32, 31, 28)  # the navigation column of the dark theme
+# A first start shows the welcome dialog over the interface at once: its scrim (the dark theme's
+# black at 62 %) dims the navigation column to this.
+SCRIM_DARK_ALPHA = 0.62
+NAV_DARK_UNDER_SCRIM = tuple(round(c * (1 - SCRIM_DARK_ALPHA)) for c in NAV_DARK)
+
+
+def shows_navigation(colour):
+    """Whether a pixel of the navigation column shows it drawn, bare or under the welcome's scrim
+    (a step either way for the compositor's rounding)."""
+    return any(all(abs(a - b) <= 1 for a, b in zip(colour, nav)) for nav in (NAV_DARK, NAV_DARK_UNDER_SCRIM))
+
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -254,7 +266,7 @@ def one_plain_start(display, measure_memory):
                 note("window shown")
                 x, y, width, height = geometry
                 nav = pixel(display, x + 20, y + 200)
-                if nav == NAV_DARK:
+                if shows_navigation(nav):
                     note("first paint")
                     note("interface drawn")
                 elif pixel(display, x + width // 2, y + height // 2) not in (BACKGROUND_DARK, (0, 0, 0)):
@@ -461,6 +473,11 @@ def main():
             print(f"  {step:26} {ms(statistics.median(values))}  ({len(values)} runs, {min(values):.0f}-{max(values):.0f})")
         else:
             print(f"  {step:26} not seen")
+    # A step never seen is a bench that no longer finds what it looks for: a failure, not a figure.
+    for step in ("first paint", "interface drawn"):
+        if not any(step in seen for seen, _, _ in results):
+            print(f"  {step} was never seen: the bench no longer finds it on the screen")
+            GOALS.append(False)
     paints = [seen["first paint"] for seen, _, _ in results if "first paint" in seen]
     if paints:
         verdict = "met" if statistics.median(paints) < 1000 else "NOT met"
