@@ -366,22 +366,41 @@ gboolean GtkMainWindow::on_view_key(GtkWidget*, GdkEventKey* event, gpointer dat
     KeyEffect effect = self->key_reader_.read(event);
     const bool paste = effect.kind == KeyEffect::Kind::paste;
     self->typed_keys_.given(std::move(effect));
-    if (paste) self->read_pasted_text();
+    if (paste) {
+      self->paste_keys_unread_.push_back({self->typed_keys_.page(), self->typed_keys_.last_key()});
+      // Once the view has the key (its own handler runs after this one).
+      if (!self->paste_keys_idle_) self->paste_keys_idle_ = g_idle_add(on_paste_keys_given, self);
+    }
   }
   return FALSE;
 }
 
-// The page reads the clipboard for its paste as the shell does here, at the key: the shell's copy
-// of the text is what a crash would otherwise lose.
+// The shell reads the clipboard's text for a paste key once the page has handled the key: an owner
+// that sends a large text in pieces (xclip) serves one reader at a time and leaves another's
+// request unanswered, so a read beside the view's own paste would hold that paste, and the page
+// with it, until GTK gave up on it (30 s). The page's own reads wait for this one.
+gboolean GtkMainWindow::on_paste_keys_given(gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  self->paste_keys_idle_ = 0;
+  self->input_order_->after_keys_seen([self] { self->read_pasted_text(); });
+  return G_SOURCE_REMOVE;
+}
+
+// The text of the paste keys not yet read, read once for all of them: the shell's copy of the text
+// is what a crash would otherwise lose. A key given while a read is on its way is read after it.
 void GtkMainWindow::read_pasted_text() {
+  if (reading_paste_keys_ || paste_keys_unread_.empty()) return;
+  reading_paste_keys_ = true;
   GtkClipboard* clipboard =
       gtk_clipboard_get_for_display(gtk_widget_get_display(GTK_WIDGET(view_)), GDK_SELECTION_CLIPBOARD);
   // The window may have gone meanwhile: the shell's current one, if any, takes the text.
-  read_paste_key_text(clipboard,
-                      [shell = &shell_, page = typed_keys_.page(), number = typed_keys_.last_key()](std::string text) {
-                        if (GtkMainWindow* window = shell->window.load())
-                          window->paste_read(page, number, std::move(text));
-                      });
+  read_paste_key_text(clipboard, [shell = &shell_, keys = std::exchange(paste_keys_unread_, {})](std::string text) {
+    GtkMainWindow* window = shell->window.load();
+    if (!window) return;
+    window->reading_paste_keys_ = false;
+    for (const auto& key : keys) window->paste_read(key.page, key.number, text);
+    window->read_pasted_text();
+  });
 }
 
 void GtkMainWindow::on_view_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -411,6 +430,8 @@ void GtkMainWindow::when_pastes_read(std::function<void()> then) {
 void GtkMainWindow::on_page_gone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   log_diagnostic(reason == WEBKIT_WEB_PROCESS_CRASHED ? "The page's process crashed" : "The page's process was ended");
+  // Paste keys the page will never handle are read now.
+  self->read_pasted_text();
   self->when_pastes_read([self] { self->after_page_gone(); });
 }
 
@@ -507,6 +528,7 @@ void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   if (self->close_timer_) g_source_remove(self->close_timer_);
   if (self->close_limit_timer_) g_source_remove(self->close_limit_timer_);
+  if (self->paste_keys_idle_) g_source_remove(self->paste_keys_idle_);
   // Closed before the page could finish its closing work (it failed, or went).
   if (!self->page_closed_) self->keep_unsaved_typing();
   // The view out of the window for the message is ours to end.

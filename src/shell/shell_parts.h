@@ -66,6 +66,7 @@ class GtkMainWindow final : public MainWindow {
   static gboolean on_close_limit(gpointer self);
   static void on_page_closed(GObject* view, GAsyncResult* result, gpointer self);
   static gboolean on_view_key(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean on_paste_keys_given(gpointer self);
   static void on_view_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_page_gone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   void close_after_page();
@@ -96,6 +97,14 @@ class GtkMainWindow final : public MainWindow {
   PageDeaths page_deaths_;
   // Work that waits for the clipboard's answer to the paste keys given (see when_pastes_read).
   std::vector<std::function<void()>> after_pastes_;
+  // Paste keys given whose text the shell has yet to read (see read_pasted_text).
+  struct PasteKey {
+    std::uint64_t page;
+    std::uint64_t number;
+  };
+  std::vector<PasteKey> paste_keys_unread_;
+  bool reading_paste_keys_ = false;
+  guint paste_keys_idle_ = 0;
   // Said in the log once the page loaded after its process went.
   bool loading_again_ = false;
   // Shown in the view's place when the page keeps dying (see on_page_gone).

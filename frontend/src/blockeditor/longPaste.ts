@@ -40,19 +40,46 @@ export async function readPasted(
   return nodes;
 }
 
+/** How long the clipboard may take to answer a paste before the note says it is pasting. */
+export const PASTE_STATUS_DELAY_MS = 150;
+
+/** A paste's progress line: how far it is, until it is done. */
+export interface PasteProgress {
+  set(read: number): void;
+  done(): void;
+}
+
 /**
- * A line over the note saying how far a paste is, shown at once: the clipboard's text and its
- * reading take a while before the first piece is in.
+ * A line over the note saying how far a paste is: the clipboard's text and its reading take a while
+ * before the first piece is in. Shown at once, or after `delayMs` unless it is done by then (a short
+ * paste comes without the line showing for a moment); `set` shows it at once.
  */
-export function pasteProgress(host: HTMLElement, label: string): { set(read: number): void; done(): void } {
+export function pasteProgress(host: HTMLElement, label: string, delayMs = 0): PasteProgress {
   const line = document.createElement("div");
   line.className = "be-paste-status";
   line.setAttribute("role", "status");
   const percent = new Intl.NumberFormat(document.documentElement.lang || undefined, { style: "percent" });
-  const show = (read: number) => (line.textContent = `${label} ${percent.format(read)}`);
-  show(0);
-  host.prepend(line);
-  return { set: show, done: () => line.remove() };
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let finished = false;
+  const put = () => {
+    clearTimeout(timer);
+    if (!finished && !line.isConnected) host.prepend(line);
+  };
+  const show = (read: number) => {
+    line.textContent = `${label} ${percent.format(read)}`;
+    put();
+  };
+  line.textContent = `${label} ${percent.format(0)}`;
+  if (delayMs > 0) timer = setTimeout(put, delayMs);
+  else put();
+  return {
+    set: show,
+    done: () => {
+      finished = true;
+      clearTimeout(timer);
+      line.remove();
+    },
+  };
 }
 
 /**

@@ -33,7 +33,15 @@ import { noteHtmlWriter } from "./noteHtmlWriter";
 import { numberedLines } from "./numberedLines";
 import { editorActions, runCommand } from "./editorActions";
 import { copySelection, pastedNoteHtml, pastedSlice, pasteInto, pasteNoteHtml } from "./editorClipboard";
-import { LONG_PASTE_CHARS, pasteProgress, pasteQueue, pasteRefused, readPasted } from "./longPaste";
+import {
+  LONG_PASTE_CHARS,
+  PASTE_STATUS_DELAY_MS,
+  pasteProgress,
+  pasteQueue,
+  pasteRefused,
+  readPasted,
+  type PasteProgress,
+} from "./longPaste";
 import { afterNextFrame } from "./importWalk";
 import { editorKeymap, noteEdgeKeymap } from "./editorKeys";
 import { pointerHandlers, toggleFoldOnClick } from "./pointerEvents";
@@ -447,24 +455,28 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   // Pictures pasted HTML carries inline are stored as the note's own before it goes in.
   const storesPictures = (html: string) => !!options.storePictures && html.includes("data:image/");
 
-  // Pasted content in place of the selection, its inline pictures stored first.
-  async function paste(html: string, text: string, own = false): Promise<void> {
+  // Pasted content in place of the selection, its inline pictures stored first. `progress` is the
+  // line already said to be pasting, if any.
+  async function paste(html: string, text: string, own = false, progress?: PasteProgress): Promise<void> {
     if (readOnly() || (!html && !text)) return;
-    if (!storesPictures(html)) return putPasted((html || text).length, () => pastedNoteHtml(html, text, own), !!html);
+    if (!storesPictures(html))
+      return putPasted((html || text).length, () => pastedNoteHtml(html, text, own), !!html, progress);
     const loaded = loads;
     const noteHtml = await options.storePictures!(pastedNoteHtml(html, text, own));
-    if (!view.isDestroyed && loads === loaded && !readOnly()) await putPasted(noteHtml.length, () => noteHtml, true);
+    if (!view.isDestroyed && loads === loaded && !readOnly())
+      await putPasted(noteHtml.length, () => noteHtml, true, progress);
   }
 
   // A short paste at once; a long one read a piece at a time, as a long note opens, its progress
   // on the screen before any of the work; one that would take the note past what the editor
   // edits, refused (before its `noteHtml` is made).
-  async function putPasted(size: number, noteHtml: () => string, html: boolean): Promise<void> {
+  async function putPasted(size: number, noteHtml: () => string, html: boolean, shown?: PasteProgress): Promise<void> {
     if (size <= LONG_PASTE_CHARS) return pasteNoteHtml(view, noteHtml(), html);
     const texts = options.texts ?? ENGLISH_TEXTS;
     const limit = options.largestEditable ?? Infinity;
     const loaded = loads;
-    const progress = pasteProgress(host, texts.pasting);
+    const progress = shown ?? pasteProgress(host, texts.pasting);
+    progress.set(0);
     try {
       // The progress line is drawn before the reading holds the page (a window that draws no
       // frame goes on after a moment).
@@ -744,10 +756,19 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     setWordMarks: (list) => marks.set(list),
     showChangedLines: (lines) => view.dispatch(showChangeBars(view.state, lines)),
     pasteContent: (html: string, text: string) => !readOnly() && pasteInto(view, html, text),
+    // The line saying the note is pasting shows while the clipboard is still being read, unless
+    // it answers at once.
     pasteLater: (content) =>
       pastes.add(async () => {
-        const pasted = await content;
-        if (pasted) await paste(pasted.html, pasted.text, pasted.own);
+        const progress = readOnly()
+          ? undefined
+          : pasteProgress(host, (options.texts ?? ENGLISH_TEXTS).pasting, PASTE_STATUS_DELAY_MS);
+        try {
+          const pasted = await content;
+          if (pasted) await paste(pasted.html, pasted.text, pasted.own, progress);
+        } finally {
+          progress?.done();
+        }
       }),
     caretToPoint(x: number, y: number) {
       const found = view.posAtCoords({ left: x, top: y });

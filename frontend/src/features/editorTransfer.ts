@@ -4,7 +4,7 @@
 // the web view read as Latin-1. A drop from the desktop: pictures land in the note, other files are
 // imported as the note list imports them (their addresses are never typed into the note), and a
 // web address becomes a link.
-import { isTooLargeToPaste, mayBeMisreadUtf8, readForPaste } from "../host/clipboard";
+import { isPasteKey, isTooLargeToPaste, mayBeMisreadUtf8, readForPaste } from "../host/clipboard";
 import { failureText } from "../host/failures";
 import { raiseNotice } from "../host/notices";
 import { ownCopyOf } from "./noteCopies";
@@ -68,16 +68,33 @@ export function wireEditorTransfer(editor: TransferEditor, root: HTMLElement): (
     if (data && (data.getData("text/html") || (plain && !mayBeMisreadUtf8(plain)))) return;
     e.preventDefault();
     e.stopPropagation();
+    pasteFromShell();
+  };
+  // The keys typed from now on wait for the clipboard's content, which the shell reads meanwhile.
+  const pasteFromShell = () => {
     const read = readForPaste().catch((error) => {
       console.error("Could not read the clipboard:", error);
       if (isTooLargeToPaste(error)) raiseNotice({ kind: "error", title: "pasteRefused", detail: failureText(error) });
       return null;
     });
-    // The keys typed from now on wait for the text, which the shell reads meanwhile.
-    void editor.pasteLater(read.then((content) => (content && !("image" in content) ? content : null)));
+    void editor.pasteLater(
+      read.then((content) => (content && !("image" in content) ? (ownCopyOf(content.html) ?? content) : null)),
+    );
     void read.then((content) => {
       if (content && "image" in content) void insertBytes(editor, "pasted.png", "image/png", async () => content.image);
     });
+  };
+  // A paste key in the note's text is read by the shell from the key on, not by the web view,
+  // which would hold the page, and every key and click behind it, until the clipboard answered;
+  // the note says meanwhile that it is pasting. A table cell's lines and the note's fields paste
+  // on their own.
+  const pasteKey = (e: KeyboardEvent) => {
+    if (e.defaultPrevented || !isPasteKey(e)) return;
+    const target = e.target;
+    if (!(target instanceof HTMLElement) || !target.isContentEditable) return;
+    if (target.closest("input, textarea, select, .be-cell-input")) return;
+    e.preventDefault();
+    pasteFromShell();
   };
   const drop = (e: DragEvent) => {
     const data = e.dataTransfer;
@@ -118,11 +135,13 @@ export function wireEditorTransfer(editor: TransferEditor, root: HTMLElement): (
     });
   };
   root.addEventListener("paste", paste, true);
+  root.addEventListener("keydown", pasteKey);
   root.addEventListener("dragover", over, true);
   root.addEventListener("dragenter", over, true);
   root.addEventListener("drop", drop, true);
   return () => {
     root.removeEventListener("paste", paste, true);
+    root.removeEventListener("keydown", pasteKey);
     root.removeEventListener("drop", drop, true);
     root.removeEventListener("dragover", over, true);
     root.removeEventListener("dragenter", over, true);

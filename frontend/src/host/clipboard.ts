@@ -63,6 +63,16 @@ async function readImage(): Promise<Uint8Array> {
   return new Uint8Array(await invoke<ArrayBuffer>("plugin:clipboard-manager|read_image", {}));
 }
 
+/**
+ * Whether a key press is a paste key of the desktop's: Ctrl+V, or Shift+Insert. The shell reads the
+ * clipboard's text at the same keys, for the typing it keeps.
+ */
+export function isPasteKey(event: KeyboardEvent): boolean {
+  if (event.altKey || event.metaKey) return false;
+  if (event.ctrlKey) return !event.shiftKey && event.key.toLowerCase() === "v";
+  return event.shiftKey && event.key === "Insert";
+}
+
 /** What a paste takes from the clipboard: HTML and text, else a picture; null when it holds neither. */
 export type ClipboardContent = { html: string; text: string } | { image: Uint8Array } | null;
 

@@ -26,16 +26,29 @@ def pasted_lines(count):
             for n in range(count)]
 
 
-# Notes, for the next paste, what the note shows of its progress once the paste's own task is over
-# (before any piece of it could be read) and on the first frame drawn after it.
+# Notes, from the next Ctrl+V on, what each frame shows of the paste's progress line, until the line
+# holding `arguments[0]` is in the note: whether the line was there before any pasted line was, and
+# on every frame since, and whether the web view's own paste (its event) came at all.
 WATCH_PROGRESS = """
-window.__tovrinPasteSeen = {};
-addEventListener('paste', () => {
-  const seen = window.__tovrinPasteSeen = {};
+const last = arguments[0];
+window.__tovrinPasteSeen = null;
+addEventListener('paste', () => { if (window.__tovrinPasteSeen) window.__tovrinPasteSeen.event = true; }, true);
+addEventListener('keydown', function watch(e) {
+  if (!e.ctrlKey || e.key !== 'v') return;
+  removeEventListener('keydown', watch, true);
+  const seen = window.__tovrinPasteSeen = {event: false, before: false, frames: 0, missed: 0};
   const line = () => document.querySelector('.be-paste-status')?.textContent ?? null;
-  setTimeout(() => { seen.afterTask = line(); });
-  requestAnimationFrame(() => { seen.firstFrame = line(); });
-}, {capture: true, once: true});
+  const pasted = () => document.querySelector('.note-body .be-editor')?.textContent.includes('Line 0: ');
+  const frame = () => {
+    if (document.querySelector('.note-body .be-editor')?.textContent.includes(last)) return (seen.done = true);
+    const shown = line();
+    if (shown && !seen.frames && !pasted()) seen.before = true;
+    if (shown) seen.frames += 1;
+    else if (seen.frames) seen.missed += 1;
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+}, true);
 """
 
 PARAGRAPH = re.compile(r"<p[^>]*>(.*?)</p>", re.S)
@@ -70,17 +83,21 @@ class LongPasteTest(DesktopSuite):
         self.assertGreater(len(text.encode("utf-8")), 10_000_000)
         path = self.note_path("Desk", "Inbox", "Trip")
         with self.paste("Trip", text):
-            self.driver.execute_script(WATCH_PROGRESS)
+            self.driver.execute_script(WATCH_PROGRESS, lines[-1] + " and after")
             self.key("ctrl+v")
             self.type(" and after")
-            # Progress shows from the start: on the first frame, before anything is read.
-            seen = lambda: self.driver.execute_script("return window.__tovrinPasteSeen")
-            self.assertTrue(self.wait_until(lambda: len(seen()) == 2, 120), seen())
-            self.assertEqual(seen(), {"afterTask": "Pasting\u2026 0%", "firstFrame": "Pasting\u2026 0%"})
+            # Progress shows from the key on, while the shell still reads the clipboard: before any
+            # of the text is in, and on every frame until the paste is whole.
             self.assertTrue(self.wait_until(lambda: self.all(".be-paste-status"), 60), "no progress was shown")
+            self.assertEqual(self.text(self.css(".be-paste-status")), "Pasting\u2026 0%")
             self.next_frames()
             x_screenshot("long-paste-during.png")
             self.file_holds(path, "and after", timeout=280)
+            seen = lambda: self.driver.execute_script("return window.__tovrinPasteSeen")
+            self.assertTrue(self.wait_until(lambda: seen().get("done"), 120), seen())
+            # Read by the shell alone: the web view's own paste would hold the page while it reads.
+            self.assertEqual({k: seen()[k] for k in ("event", "before", "missed")},
+                             {"event": False, "before": True, "missed": 0}, seen())
         self.assertEqual(paragraphs(self.read(path)), ["trip notes", *lines[:-1], lines[-1] + " and after"])
         self.wait_gone(".be-paste-status", 30)
         # Drawn near the view: the end, where the caret is, and boxes for the rest.
@@ -167,24 +184,31 @@ class PasteIntoNewNoteTest(DesktopSuite):
         return named()[0]
 
     def test_keys_typed_behind_a_paste_into_a_new_note_stay_in_it_when_another_is_clicked(self):
+        """Ctrl+V of 10 MB that xclip sends in pieces, the keys typed at once at 30 ms a key, another
+        note clicked 1.2 s after Ctrl+V and the typing going on: the keys typed before the click
+        follow the paste in its note, those after it go where the click put the keyboard (the list,
+        which takes no text), and every other note's file is byte for byte as it was."""
         lines = pasted_lines(120_000)
         text = "\n".join(lines)
         self.assertGreater(len(text.encode("utf-8")), 10_000_000)
-        typed = " AFTERPASTE keys typed behind the paste, in order."
+        typed, after_click = " AFTERPASTE keys typed behind the paste,", " in order."
         self.show_section("Inbox")
         path = self.new_note("Heap")
-        plans = self.note_path("Desk", "Inbox", "Plans")
+        plans = self.note_row("Plans")
         before = self.note_texts()
         with offer(self.env, {"UTF8_STRING": text.encode("utf-8")}, timeout=120):
             self.key("ctrl+v")
+            # 40 keys at 30 ms: the click comes 1.2 s after Ctrl+V, while the paste is still going in.
             self.type(typed)
-            # At once, while the paste is still going in.
-            self.click(self.note_row("Plans"))
+            self.click(plans)
+            self.type(after_click)
             self.assertTrue(self.wait_until(lambda: [f for f in self.all("input.note-title")
                                                      if f.get_attribute("value") == "Plans"], 240), "Plans did not open")
             self.assertTrue(self.wait_until(lambda: typed in self.read(path), 280),
-                            f"{path} ends {self.read(path)[-300:]!r}; Plans holds {self.read(plans)!r}")
-        self.assertEqual(paragraphs(self.read(path)), [*lines[:-1], lines[-1] + typed])
+                            f"{path} ends {self.read(path)[-300:]!r}")
+        escaped = [line.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;") for line in lines]
+        expected = "".join(f"<p>{line}</p>" for line in escaped[:-1]) + f"<p>{escaped[-1]}{typed}</p>"
+        self.assertEqual(re.sub(r' data-pemro-block-id="\d+"', "", self.read(path)), expected)
         # Nothing else changed, and no other note came.
         after = self.note_texts()
         self.assertEqual(sorted(after), sorted(before))
