@@ -265,7 +265,8 @@ def one_plain_start(display, measure_memory):
             if geometry:
                 note("window shown")
                 x, y, width, height = geometry
-                nav = pixel(display, x + 20, y + 200)
+                # Above the notebook panel, whose current notebook is drawn in the accent's shade.
+                nav = pixel(display, x + 20, y + 100)
                 if shows_navigation(nav):
                     note("first paint")
                     note("interface drawn")
