@@ -8,33 +8,14 @@ import { noteJournal, type NoteJournal } from "../store/noteJournal";
 import { useQuickNotesStore } from "../store/quickNotesStore";
 import { useTagsStore } from "../store/smallStores";
 import { afterNextPaint } from "./nextPaint";
-import { createKnownFiles, type KnownFiles } from "./knownFiles";
+import { createKnownFiles } from "./knownFiles";
 import { createNoteSaver } from "./noteSaver";
 import { saveNoteFile } from "./outsideChanges";
-import { createSaveQueue, type SaveQueue } from "./saveQueue";
+import type { LibraryContext, StoreApi } from "./contextShape";
+import { createSaveQueue } from "./saveQueue";
 import { findNote } from "./tree";
 import { joinPath, noteRelativePath } from "./notePaths";
-
-type StoreApi<S> = {
-  getState(): S;
-  setState(partial: Partial<S> | ((s: S) => Partial<S>)): void;
-  subscribe(listener: (s: S, prev: S) => void): () => void;
-};
-
-export interface LibraryContext {
-  storage: NoteStorage;
-  dataFolder: () => Promise<DataFolder | null>;
-  queue: SaveQueue;
-  journal: NoteJournal;
-  saver: ReturnType<typeof createNoteSaver>;
-  // What each note's file held when the page last read or wrote it.
-  files: KnownFiles;
-  main: StoreApi<MainStore>;
-  quickNotes: typeof useQuickNotesStore;
-  tags: typeof useTagsStore;
-  // One chain for folder-naming runs, so that they never interleave.
-  folderChain: { tail: Promise<unknown> };
-}
+export type { LibraryContext };
 
 export function createLibraryContext(parts: {
   storage: NoteStorage;

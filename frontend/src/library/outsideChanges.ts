@@ -9,7 +9,7 @@ import { raiseNotice } from "../host/notices";
 import type { ReadNoteStatus } from "../host/commandTypes";
 import { arrayOfLength, NOTE_CHANGED_OUTSIDE } from "../host/noteStorage";
 import type { Note } from "../store/types";
-import type { LibraryContext } from "./context";
+import type { LibraryContext } from "./contextShape";
 import { newId } from "./ids";
 import { expectedStamp } from "./knownFiles";
 import { joinPath, noteRelativePath, placedNotes, readableNoteFileName } from "./notePaths";
