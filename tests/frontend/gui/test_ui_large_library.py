@@ -102,10 +102,18 @@ class LargeLibraryTest(SharedUiTest):
             const frame = () => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
             const walk = window.__tovrinWalk = {order: [], done: false};
             const seen = new Set();
+            // The list draws the rows of a new place a frame or more after the scroll, more on a busy
+            // machine: a screen is read once lines reach from its top to its bottom.
+            const drawn = () => {
+              const box = list.getBoundingClientRect();
+              const lines = [...list.querySelectorAll('.note-list-line')].map(l => l.getBoundingClientRect());
+              return lines.some(l => l.top <= box.top + 1) && lines.some(l => l.bottom >= box.bottom - 1);
+            };
             (async () => {
               list.scrollTop = 0;
               for (;;) {
                 await frame();
+                for (let tries = 0; !drawn() && tries < 600; tries++) await frame();
                 for (const row of list.querySelectorAll('.note-row')) {
                   if (!seen.has(row.dataset.noteId)) { seen.add(row.dataset.noteId); walk.order.push(row.dataset.noteId); }
                 }
