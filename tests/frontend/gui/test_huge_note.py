@@ -1,7 +1,8 @@
 """A note of nearly 20 MB edited with real keys in the real application: typing at its start, in its
 middle (reached with Ctrl+G) and at its end, a replace over the whole note from the find bar and its
 undo, each checked in the note's file, which keeps every one of its lines; and a note of 287,000
-plain lines typed in at its end and left for another note."""
+plain lines typed in at its end and left for another note; Escape out of Find in all notes while it
+reads two such notes gives the keys back to the open one."""
 import json
 import os
 import re
@@ -180,3 +181,67 @@ class PlainLinesNoteTest(RealKeysTest):
                       f"ending {text[-300:]!r}")
         with open(self.other, encoding="utf-8") as f:
             self.assertEqual(re.sub(r' data-pemro-block-id="\d+"', "", f.read()), "<p>Another note</p>")
+
+
+class FindOverHugeNotesTest(RealKeysTest):
+    """Find in all notes over two notes of nearly 20 MB, one of them open: Escape closes it at once
+    while it reads them, the keys typed after it go into the open note where its caret was, and the
+    answers that come after it open no note."""
+
+    def setUp(self):
+        text = "".join(huge_line(n) for n in range(LINES))
+        self.path, self.second = start_with_notes(self, "Huge", [("Huge", text), ("Second", text)])
+        self.assertGreater(os.path.getsize(self.second), 19_000_000)
+
+    def note_file(self, check, timeout=120):
+        """Waits until the open note's file, read whole, passes `check`; answers its text."""
+        seen = {}
+
+        def read():
+            with open(self.path, encoding="utf-8") as f:
+                seen["text"] = f.read()
+            return check(seen["text"])
+        self.assertTrue(harness.wait_until(read, timeout, 0.5), seen.get("text", "")[:300])
+        return seen["text"]
+
+    def open_find_and_type(self, words):
+        self.press("ctrl+shift+f")
+        self.wait_css(".search-panel .search-input")
+        self.assertTrue(self.wait_until(lambda: self.focused("e.classList.contains('search-input')")))
+        self.type(words)
+
+    def test_escape_while_finding_in_large_notes_gives_the_keys_back_to_the_note(self):
+        self.assertTrue(self.wait_until(lambda: self.all('.app[data-hydrated="true"]'), 120), "the notes were never read")
+        self.note_row("Huge").click()
+        self.wait_css('.note-body[data-ready="true"] .be-editor[contenteditable="true"]', 120)
+        origin = real_keys.page_origin(self.driver, self.display, self.window)
+        real_keys.click_element(self.driver, self.display, origin, self.css(".note-document .be-editor > p"))
+        self.press("ctrl+Home")
+        self.type("Start:")
+        saved = self.note_file(lambda text: re.match(r"<p[^>]*>Start:Line 0 of the huge note", text))
+        with open(self.second, "rb") as f:
+            second = f.read()
+
+        # Escape right behind the typed words, with no wait between the keys, while the core still
+        # reads both notes.
+        self.open_find_and_type("gamma")
+        self.press("Escape")
+        self.type("After:")
+        self.wait_gone(".search-panel", 30)
+        typed = self.note_file(lambda text: "After:" in text)
+        self.assertEqual(typed, saved.replace("Start:", "Start:After:", 1))
+
+        # A search answered in full, then Escape: the late answers opened nothing, and the keys
+        # still go into the same note at its caret.
+        self.open_find_and_type("gamma")
+        self.assertTrue(self.wait_until(lambda: self.css(".search-status").get_attribute("data-waiting") == "false", 120))
+        self.assertEqual(len(self.all(".search-result")), 2)
+        self.press("Escape")
+        self.wait_gone(".search-panel", 30)
+        self.type("Again:")
+        again = self.note_file(lambda text: "Again:" in text)
+        self.assertEqual(again, saved.replace("Start:", "Start:After:Again:", 1))
+        self.assertEqual([f.get_attribute("value") for f in self.all("input.note-title")], ["Huge"])
+        self.assertEqual(self.all(".find-input"), [])
+        with open(self.second, "rb") as f:
+            self.assertEqual(f.read(), second)

@@ -3,17 +3,26 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useT } from "../../shared/i18n";
 import { moveHighlight, useOptionRow } from "../../shared/listKeys";
-import { libraryActions } from "../state/store";
+import { libraryActions, useSaveStates } from "../state/store";
 import { useStore } from "../../store";
 import { useView } from "../state/view";
 import { addSearchHistory, LOCAL_KEYS, readLocal, readSearchHistory, writeLocal } from "../../store/localKeys";
 import "./search.css";
 import { libraryContext } from "../../library/context";
+import { focusedNoteEditor } from "../editor/editorSurface";
 import { searchableNotes, searchNotes, type SearchOutcome, type SearchResult, type SearchScope } from "./noteSearch";
 
 const SEARCH_FIELD = "find-all-notes";
 const PAUSE_MS = 120;
 const NOTHING: SearchOutcome = { results: [], total: 0 };
+
+// A note whose file may not hold its text yet: a save is queued, under way or failed.
+function notSaved(noteId: string): boolean {
+  const state = useSaveStates.getState()[noteId];
+  return (
+    (state !== undefined && state.kind !== "saved") || libraryContext().queue.pendingKeys().includes(`note:${noteId}`)
+  );
+}
 
 function ResultRow({
   result,
@@ -64,9 +73,22 @@ export function SearchPanel() {
   // Enter pressed before the typed search was answered: its first result opens when it is.
   const openFirst = useRef<string | null>(null);
   const input = useRef<HTMLInputElement>(null);
+  // A result opened: its note takes the keys, not the place the panel was opened from.
+  const openedResult = useRef(false);
 
+  // Closed without opening a note (Escape, a click outside), the keys go back to where they were,
+  // the note's caret among them. This runs once the panel has left the page: while it is there,
+  // the modal focus trap would take the focus straight back into it.
   useEffect(() => {
+    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const note = focusedNoteEditor(opener);
     input.current?.focus();
+    return () => {
+      const now = document.activeElement;
+      if (openedResult.current || !opener?.isConnected || (now && now !== document.body)) return;
+      if (note) note.focus();
+      else opener.focus();
+    };
   }, []);
   useEffect(() => {
     const timer = window.setTimeout(() => setSettled(query), PAUSE_MS);
@@ -75,7 +97,7 @@ export function SearchPanel() {
 
   // The notes in scope are named once for all the searches typed while the library stays as it is.
   const entries = useMemo(
-    () => searchableNotes(useStore.getState(), scope, sectionId),
+    () => searchableNotes(useStore.getState(), scope, sectionId, notSaved),
     // `notebooks` is the library they are named from.
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [notebooks, scope, sectionId],
@@ -119,7 +141,9 @@ export function SearchPanel() {
   };
 
   const open = (result: SearchResult | undefined) => {
-    if (!result) return;
+    // Closed meanwhile (Escape): an answer that comes after opens nothing and takes no focus.
+    if (!result || !useView.getState().searchOpen) return;
+    openedResult.current = true;
     setHistory(addSearchHistory(SEARCH_FIELD, query));
     close();
     useView.getState().setView("library");

@@ -73,15 +73,29 @@ describe("the notes a search covers", () => {
     ["section", "s4", ["d"]],
     ["section", null, []],
   ] as const)("%s of %s covers %j", (scope, section, ids) => {
-    expect(searchableNotes(library(notebooks), scope, section).map((e) => e.noteId)).toEqual(ids);
+    expect(searchableNotes(library(notebooks), scope, section, () => true).map((e) => e.noteId)).toEqual(ids);
   });
 
-  it("names each note's place and file, and sends text only for the open notes", () => {
-    const [a, b] = searchableNotes(library(notebooks, ["a"]), "section", "s1");
+  it("names each note's place and file, and sends text only for the open notes not yet saved", () => {
+    const [a, b] = searchableNotes(library(notebooks, ["a"]), "section", "s1", () => true);
     expect(a).toMatchObject({ notebookName: "Work", sectionName: "Plans", html: "<p>open text</p>" });
     expect(a.path).toMatch(/\/2026-01-31\/A\.md$/);
     expect(b).toMatchObject({ notebookName: "Work", sectionName: "Child" });
     expect(b.html).toBeUndefined();
+  });
+
+  it.each([
+    [
+      "an open note not yet saved carries its text, a saved one none",
+      ["a", "b"],
+      ["b"],
+      { a: undefined, b: "<p>held text</p>" },
+    ],
+    ["open notes whose files hold their text carry none", ["a", "b"], [], { a: undefined, b: undefined }],
+    ["a note not open carries none, saved or not", [], ["a"], { a: undefined, b: undefined }],
+  ] as [string, string[], string[], Record<string, string | undefined>][])("%s", (_, open, unsaved, html) => {
+    const entries = searchableNotes(library(notebooks, open), "section", "s1", (id) => unsaved.includes(id));
+    expect(Object.fromEntries(entries.map((e) => [e.noteId, e.html]))).toEqual(html);
   });
 });
 

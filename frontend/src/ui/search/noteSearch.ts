@@ -85,9 +85,16 @@ interface Library extends FolderMaps {
 
 /**
  * The notes a search covers: the whole library, or the chosen section with its sub-sections.
- * Archived notes are not searched. The open notes carry the text the page holds for them.
+ * Archived notes are not searched. An open note whose text is not yet in its file (`unsaved`)
+ * carries the text the page holds for it; any other note's file holds its text, and the core reads
+ * it there: sending a large open note's text with each search would hold the page and the shell.
  */
-export function searchableNotes(library: Library, scope: SearchScope, sectionId: string | null): SearchEntry[] {
+export function searchableNotes(
+  library: Library,
+  scope: SearchScope,
+  sectionId: string | null,
+  unsaved: (noteId: string) => boolean,
+): SearchEntry[] {
   const open = new Set([library.activeNoteId, ...library.editorTabs.map((t) => t.noteId)]);
   const entries: SearchEntry[] = [];
   for (const notebook of library.notebooks) {
@@ -112,7 +119,7 @@ export function searchableNotes(library: Library, scope: SearchScope, sectionId:
           title: note.title,
           updatedAt: note.updatedAt,
           path: noteRelativePath(library, notebook.id, section.id, note),
-          ...(open.has(note.id) && note.content ? { html: note.content } : {}),
+          ...(open.has(note.id) && note.content && unsaved(note.id) ? { html: note.content } : {}),
         });
       }
     }
