@@ -10,6 +10,7 @@ from editor_sandbox import HELPERS, open_sandbox
 from support.harness import run_async
 from bench_startup import descendants, one_plain_start, pixel, window_geometry
 from plain_lines import plain_lines
+from x_paste import x_paste
 
 GOALS = []
 PAINT_RUNS = 7
@@ -448,7 +449,8 @@ def main():
         # TOVRIN_BENCH_PAINT_ONLY=1 times the first paint alone, while working on the start.
         # TOVRIN_BENCH_MIDDLE_ONLY=1 measures the notes of a few thousand blocks alone,
         # TOVRIN_BENCH_PASTE_ONLY=1 the long pastes alone, TOVRIN_BENCH_LARGE_ONLY=1 the notes of 1 to 50 MB,
-        # TOVRIN_BENCH_SAVE_ONLY=1 the saves alone, TOVRIN_BENCH_LINES_ONLY=1 the note of plain lines alone.
+        # TOVRIN_BENCH_SAVE_ONLY=1 the saves alone, TOVRIN_BENCH_LINES_ONLY=1 the note of plain lines alone,
+        # TOVRIN_BENCH_X_PASTE_ONLY=1 the paste through the X clipboard alone.
         if os.environ.get("TOVRIN_BENCH_MIDDLE_ONLY") == "1":
             middle_notes()
             return 0 if all(GOALS) else 1
@@ -464,10 +466,14 @@ def main():
         if os.environ.get("TOVRIN_BENCH_LINES_ONLY") == "1":
             plain_lines(display, report, GOALS)
             return 0 if all(GOALS) else 1
+        if os.environ.get("TOVRIN_BENCH_X_PASTE_ONLY") == "1":
+            x_paste(display, GENERATE_TEXT, report, GOALS)
+            return 0 if all(GOALS) else 1
         if os.environ.get("TOVRIN_BENCH_PAINT_ONLY") != "1":
             middle_notes()
             large_notes()
             pastes()
+            x_paste(display, GENERATE_TEXT, report, GOALS)
             saves()
             plain_lines(display, report, GOALS)
         first_paint(display)

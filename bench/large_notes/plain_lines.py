@@ -2,6 +2,7 @@
 X keys: a key at its end and an arrow key against the same in a note of 1 MB (the arrows right after the
 typing, as the note is saved, and again once it is saved), leaving the note after typing in it, and
 closing the window with the note open after typing."""
+import contextlib
 import json
 import os
 import re
@@ -193,18 +194,32 @@ def application_pids(driver):
     return [pid for pid, name in descendants(driver.tovrin_service.process.pid).items() if name == "tovrin"]
 
 
-def measure(display):
-    home = harness.ScratchHome()
-    path = write_notes(home)
+@contextlib.contextmanager
+def application(display, home):
+    """The application on the notes of `home` under a window manager, with a Session on its window
+    once its notes are read; all of it ended afterwards and `home` removed."""
     driver = harness.start_app(home)
     manager = harness.start_window_manager(home)
     session = None
     try:
         driver.set_script_timeout(900)
-        window = real_keys.focus_window(display, "Tovrin")
-        session = Session(display, driver, window)
+        session = Session(display, driver, real_keys.focus_window(display, "Tovrin"))
         if not harness.wait_until(lambda: driver.find_elements("css selector", '.app[data-hydrated="true"]'), 300):
             raise RuntimeError("the notes were never read")
+        yield driver, session
+    finally:
+        if session:
+            session.close()
+        harness.quit_app(driver)
+        harness.stop_window_manager(manager)
+        home.remove()
+
+
+def measure(display):
+    home = harness.ScratchHome()
+    path = write_notes(home)
+    with application(display, home) as (driver, session):
+        window = session.window
         figures = {}
         for title, name in (("Small", "small"), ("Lines", "lines")):
             step(f"opening {title}")
@@ -252,12 +267,6 @@ def measure(display):
         if not figures["kept"]:
             step(f"the file: {text.count('<p')} lines, {text.count('x')} x, {text.count('y')} y, ends {text[-200:]!r}")
         return figures
-    finally:
-        if session:
-            session.close()
-        harness.quit_app(driver)
-        harness.stop_window_manager(manager)
-        home.remove()
 
 
 def plain_lines(display, report, goals):
