@@ -61,7 +61,10 @@ void nav_prologue(std::string& out, const std::string& name, const std::vector<s
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n    <meta charset=\"UTF-8\">\n";
   if (!lost_pages.empty()) {
     std::string places;
-    for (std::size_t place : lost_pages) places += (places.empty() ? "" : " ") + std::to_string(place);
+    for (std::size_t place : lost_pages) {
+      if (!places.empty()) places += ' ';
+      places += std::to_string(place);
+    }
     out += fmt::format("    <meta name=\"{}\" content=\"{}\"/>\n", kLostPagesMeta, places);
   }
   out += "    <title>";
