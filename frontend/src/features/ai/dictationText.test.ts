@@ -217,6 +217,17 @@ describe("writeDictation", () => {
     expect(final.draft).toBe("Hi, he was signed Margo not an ill");
   });
 
+  it("keeps a space between the caret of someone typing and the words added after their space", () => {
+    const { next } = writeDictation("", null, "he was not", false);
+    const typed = "he was not ";
+    const { edit, next: after } = writeDictation(typed, next, "he was not a", false);
+    const caret = caretAfter(edit, typed.length);
+    // The rest of the typing goes in at the caret, and the word heard stays a word of its own.
+    const person = edit.draft.slice(0, caret) + "signed Margo" + edit.draft.slice(caret);
+    const { edit: final } = writeDictation(person, after, "he was not an illness", true);
+    expect(final.draft.replace(" signed Margo", "")).toBe("he was not an illness");
+  });
+
   it("puts a caret at the end of the draft after the words added there", () => {
     expect(caretAfter(writeDictation("Hi", null, "there", false).edit, 2)).toBe(8);
   });

@@ -256,7 +256,9 @@ function apply(draft: string, wanted: Change[]): { edit: DictationEdit; placed: 
     out += draft.slice(from, at);
     let written = change.written;
     if (change.removed === 0 && written) {
-      if (out && !/\s$/.test(out)) written = " " + written;
+      // A caret left where someone is typing stays before the words: a space of their own keeps
+      // the next keys from running into the first word.
+      if ((out && !/\s$/.test(out)) || change.typing) written = " " + written;
       if (WORD_CHARACTER.test(draft[at] ?? "")) written += " ";
     }
     const begin = out.length + written.indexOf(change.written);
