@@ -33,7 +33,7 @@ struct GuardedRead {
   std::expected<std::string, ReadFailure> text = std::string();
   // The stamp of the file that was read, taken before reading: a write during the read leaves
   // a stamp that no longer matches, so the page reads again rather than miss it.
-  std::string stamp;
+  std::string stamp = {};
 };
 
 GuardedRead read_guarded(const notes_folder::NotesFolderForReading& folder, const std::string& path,
