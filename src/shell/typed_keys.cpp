@@ -416,8 +416,12 @@ std::optional<std::filesystem::path> set_aside(const std::filesystem::path& fold
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
   for (int attempt = 1; attempt <= 100; ++attempt) {
-    const auto copy =
-        folder / (std::string(kDamagedPrefix) + stamp + (attempt > 1 ? "-" + std::to_string(attempt) : ""));
+    std::string name = std::string(kDamagedPrefix) + stamp;
+    if (attempt > 1) {
+      name += '-';
+      name += std::to_string(attempt);
+    }
+    const auto copy = folder / name;
     const auto moved = platform::rename_no_replace(folder / kJournalName, copy);
     if (moved) return copy;
     if (moved.error() != EEXIST) break;
